@@ -1,0 +1,44 @@
+#pragma once
+// The settings of the build (config/default.json): hosts, ids, keys, the signing text,
+// bundle information and device defaults. Secrets live here, never in the source, and
+// are never logged.
+
+#include "kit/base/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+class Config {
+public:
+    Config() = default;
+    explicit Config(Value root) : root_(std::move(root)) {}
+
+    // Reads a JSON settings file; std::nullopt (and *error set) when it can't be read or parsed.
+    static std::optional<Config> load(const std::string& path, std::string* error = nullptr);
+    // The file named by --config, else $QELULYRIO_CONFIG, else config/default.json of the source tree.
+    static std::string defaultPath();
+
+    // The settings in force for this process (a kit::shared instance; tests replace it).
+    static Config& current();
+    static void setCurrent(Config config);
+
+    [[nodiscard]] const Value& root() const { return root_; }
+    [[nodiscard]] Value& root() { return root_; }
+    // A value by dotted path ("hosts.content", "bundle.display_name"); nullptr when missing.
+    [[nodiscard]] const Value* at(std::string_view path) const;
+    // Text at a dotted path, or `fallback` when missing or not text.
+    [[nodiscard]] std::string text(std::string_view path, std::string_view fallback = {}) const;
+    // "hosts.<name>" without a trailing "/".
+    [[nodiscard]] std::string host(std::string_view name) const;
+    // Points every host at one base URL ("http://127.0.0.1:PORT"): the devserver serves them all.
+    void setAllHosts(const std::string& base);
+
+private:
+    Value root_;
+};
+
+} // namespace kit
