@@ -19,10 +19,16 @@ public:
 
     // Reads a JSON settings file; std::nullopt (and *error set) when it can't be read or parsed.
     static std::optional<Config> load(const std::string& path, std::string* error = nullptr);
+    // The same from JSON text.
+    static std::optional<Config> parse(std::string_view json, std::string* error = nullptr);
     // The file named by --config, else $QELULYRIO_CONFIG, else config/default.json of the source tree.
     static std::string defaultPath();
+    // The --config option of the command line (an empty path forgets it).
+    static void setCommandLinePath(std::string path);
 
     // The settings in force for this process (a kit::shared instance; tests replace it).
+    // Made from defaultPath() on first use; empty settings (and an error logged) when that
+    // file can't be read. The reference stays valid until the shared instances are reset.
     static Config& current();
     static void setCurrent(Config config);
 
@@ -36,6 +42,15 @@ public:
     [[nodiscard]] std::string host(std::string_view name) const;
     // Points every host at one base URL ("http://127.0.0.1:PORT"): the devserver serves them all.
     void setAllHosts(const std::string& base);
+
+    // The bundle's information values by the platform's names: "CFBundleIdentifier",
+    // "CFBundleDisplayName", "CFBundleName", "CFBundleShortVersionString",
+    // "CFBundleVersion", "ChannelId". std::nullopt for other names or when unset.
+    [[nodiscard]] std::optional<std::string> infoValue(std::string_view key) const;
+
+    // The hosts every build has, in the order settings list them.
+    static constexpr const char* kHostNames[] = {"content", "video",   "stat",  "site", "user",
+                                                 "app",     "partner", "weibo", "wall"};
 
 private:
     Value root_;

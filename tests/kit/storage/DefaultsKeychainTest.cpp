@@ -1,0 +1,123 @@
+#include "StorageFixture.h"
+
+#include "kit/base/FileIO.h"
+#include "kit/storage/Files.h"
+#include "kit/storage/Keychain.h"
+#include "kit/storage/UserDefaults.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using kit_storage_test::StorageTest;
+
+TEST_F(StorageTest, HomeHasItsStandardFolders) {
+    for (auto* sub : {"Documents", "Library/Preferences", "Library/Caches", "tmp"})
+        EXPECT_TRUE(kit::Files::isDirectory(root() + "/" + sub)) << sub;
+    EXPECT_EQ(kit::UserDefaults::standardPath(), root() + "/Library/Preferences/qelulyrio.plist");
+    const std::string elsewhere = root() + "/elsewhere";
+    const char* argv[] = {"app", "--headless", "--home", elsewhere.c_str()};
+    EXPECT_TRUE(kit::Home::setRootFromArguments(4, argv));
+    EXPECT_EQ(kit::Home::root(), elsewhere);
+    EXPECT_TRUE(kit::Files::isDirectory(elsewhere + "/Library/Caches"));
+    EXPECT_TRUE(kit::Home::setRoot(root()));
+}
+
+TEST_F(StorageTest, DefaultsSurviveAReopenWithTheirKinds) {
+    {
+        auto& d = kit::UserDefaults::standard();
+        EXPECT_TRUE(d.set("user_select_quality", "2"));
+        EXPECT_TRUE(d.set("sleep_time", 1800));
+        EXPECT_TRUE(d.set("offset", -7));
+        EXPECT_TRUE(d.set("ratio", 0.5));
+        EXPECT_TRUE(d.set("net_control", true));
+        EXPECT_TRUE(d.set("freshDate", kit::Date{1767225600}));
+        EXPECT_TRUE(d.set("blob", kit::Data{0, 1, 255}));
+        EXPECT_TRUE(d.set("userid:42", kit::Dictionary{{"name", "小明"}, {"tags", kit::Array{"a", 1}}}));
+    }
+    kit::resetSharedInstances();
+    auto& d = kit::UserDefaults::standard();
+    EXPECT_EQ(d.string("user_select_quality"), "2");
+    EXPECT_EQ(d.integer("user_select_quality"), 2);
+    EXPECT_EQ(d.integer("sleep_time"), 1800);
+    EXPECT_EQ(d.string("sleep_time"), "1800");
+    EXPECT_EQ(d.integer("offset"), -7);
+    EXPECT_EQ(d.doubleValue("ratio"), 0.5);
+    EXPECT_EQ(d.boolean("net_control"), true);
+    EXPECT_EQ(d.date("freshDate"), (kit::Date{1767225600}));
+    EXPECT_EQ(d.data("blob"), (kit::Data{0, 1, 255}));
+    auto dict = d.dictionary("userid:42");
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(kit::stringAt(*dict, "name"), "小明");
+    EXPECT_EQ(d.object("missing"), std::nullopt);
+    EXPECT_EQ(d.string("userid:42"), std::nullopt); // a dictionary has no text form
+    EXPECT_TRUE(d.remove("sleep_time"));
+    EXPECT_EQ(kit::UserDefaults(kit::UserDefaults::standardPath()).object("sleep_time"), std::nullopt);
+}
+
+TEST_F(StorageTest, NullMarkersAreNeverStored) {
+    kit::UserDefaults d;
+    d.set("a", "1");
+    d.set("b", "2");
+    d.set("c", "3");
+    EXPECT_TRUE(d.set("a", std::nullopt));       // missing value: removes
+    EXPECT_TRUE(d.set("b", kit::Value::null())); // top-level null: removes
+    EXPECT_TRUE(d.set("category",
+                      kit::Dictionary{{"id", 5},
+                                      {"gone", nullptr},
+                                      {"list", kit::Array{1, nullptr, kit::Dictionary{{"x", nullptr}}}}}));
+    EXPECT_FALSE(d.set("c", kit::Value(std::make_shared<int>(1)))); // not storable: refused, "c" kept
+
+    kit::UserDefaults reopened;
+    EXPECT_EQ(reopened.object("a"), std::nullopt);
+    EXPECT_EQ(reopened.object("b"), std::nullopt);
+    EXPECT_EQ(reopened.string("c"), "3");
+    kit::Value expected = kit::Dictionary{{"id", 5}, {"list", kit::Array{1, kit::Dictionary{}}}};
+    EXPECT_EQ(reopened.object("category"), expected);
+    EXPECT_EQ(d.object("category"), expected); // memory holds the stored form too
+}
+
+TEST_F(StorageTest, CorruptDefaultsFileIsSetAsideAndReported) {
+    const std::string path = kit::UserDefaults::standardPath();
+    const std::string garbage = "<?xml version=\"1.0\"?><plist><dict><key>half";
+    ASSERT_TRUE(kit::writeFileAtomically(path, garbage));
+    kit::UserDefaults d;
+    EXPECT_EQ(d.object("half"), std::nullopt);
+    EXPECT_FALSE(d.loadProblem().empty());
+    ASSERT_FALSE(d.setAsidePath().empty());
+    EXPECT_EQ(kit::readTextFile(d.setAsidePath()), garbage);
+    EXPECT_NE(logText().find("set aside"), std::string::npos);
+    EXPECT_TRUE(d.set("fresh", "yes"));
+    EXPECT_EQ(kit::UserDefaults().string("fresh"), "yes");
+    EXPECT_EQ(kit::readTextFile(d.setAsidePath()), garbage); // still there, untouched
+}
+
+TEST_F(StorageTest, KeychainIsPrivateSurvivesAReopenAndNeverLogsValues) {
+    const std::string secret = "tok-3f9a1c-secret";
+    {
+        auto& k = kit::Keychain::shared();
+        EXPECT_TRUE(k.set("user_hex", secret));
+        EXPECT_TRUE(k.set("sina_access_token", "other"));
+        EXPECT_TRUE(k.remove("sina_access_token"));
+    }
+    kit::resetSharedInstances();
+    auto& k = kit::Keychain::shared();
+    EXPECT_EQ(k.get("user_hex"), secret);
+    EXPECT_EQ(k.get("sina_access_token"), std::nullopt);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(k.filePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(k.folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(k.filePath(), root() + "/Library/Keychain/items.plist");
+
+    // A broken file is set aside and reported, without any value in the report.
+    ASSERT_TRUE(kit::writeFileAtomically(k.filePath(), "junk " + secret, nullptr, 0600));
+    kit::Keychain broken;
+    EXPECT_EQ(broken.get("user_hex"), std::nullopt);
+    EXPECT_NE(logText().find("set aside"), std::string::npos);
+    EXPECT_EQ(logText().find(secret), std::string::npos);
+}
+
+} // namespace
