@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libsdl2-dev
   fonts-noto-cjk fonts-dejavu-core
   xvfb
+  python3 python3-cairo
 )
 
 missing=()

@@ -114,6 +114,9 @@ public:
 
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // httplib loses a stop() that comes before its accept loop runs, and the join
+        // in the destructor then waits forever: start only counts once it is running.
+        while (!server_.is_running()) std::this_thread::yield();
     }
 
     ~TestServer() {

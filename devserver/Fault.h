@@ -1,0 +1,75 @@
+#pragma once
+// Scripted misbehaviour, set per path or per request name ("type"). A request name is more
+// specific than a path, so its fault wins when both are set.
+
+#include "kit/base/Value.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace devserver {
+
+struct Fault {
+    enum class Kind {
+        HtmlPage,   // the web server's own error page (text begins with "<html>"), status `status` (502)
+        NotJson,    // a body that is neither JSON nor an HTML page, status 200
+        MissingNum, // the normal answer with its "num" taken out
+        Status,     // the normal answer (or `body` when given) with HTTP status `status`
+        Delay,      // the normal answer after `seconds` of real time
+        Reset,      // the normal answer's headers and half its body, then the connection is closed
+        SlowBody,   // the normal answer in `chunk`-byte pieces, `seconds` apart
+    };
+    Kind kind = Kind::HtmlPage;
+    int status = 0;
+    double seconds = 0;
+    std::size_t chunk = 1024;
+    std::optional<std::string> body;
+    int times = -1; // how many requests it shapes; -1 until cleared
+
+    static Fault htmlPage(int status = 502) { return {Kind::HtmlPage, status}; }
+    static Fault notJson() { return {Kind::NotJson}; }
+    static Fault missingNum() { return {Kind::MissingNum}; }
+    static Fault httpStatus(int status, std::optional<std::string> body = std::nullopt) {
+        return {Kind::Status, status, 0, 1024, std::move(body)};
+    }
+    static Fault delay(double seconds) { return {Kind::Delay, 0, seconds}; }
+    static Fault reset() { return {Kind::Reset}; }
+    static Fault slowBody(double secondsBetweenChunks, std::size_t chunk = 1024) {
+        return {Kind::SlowBody, 0, secondsBetweenChunks, chunk};
+    }
+    // Limits the fault to the next n requests.
+    Fault once(int n = 1) const {
+        Fault f = *this;
+        f.times = n;
+        return f;
+    }
+
+    // "html", "not_json", "missing_num", "status", "delay", "reset", "slow_body".
+    [[nodiscard]] std::string name() const;
+    // {"kind": "status", "status": 500, "seconds": 2, "chunk": 512, "body": "...", "times": 1}
+    [[nodiscard]] static std::optional<Fault> fromValue(const kit::Value& v);
+};
+
+// The faults in force. Thread-safe: the server's threads take faults while tests set them.
+class FaultScript {
+public:
+    void setForPath(std::string path, Fault fault);
+    void setForType(std::string type, Fault fault);
+    void clearPath(std::string_view path);
+    void clearType(std::string_view type);
+    void clear();
+    // The fault for this request, counting one use of it.
+    [[nodiscard]] std::optional<Fault> take(std::string_view path, std::string_view type);
+
+private:
+    static std::optional<Fault> takeFrom(std::map<std::string, Fault, std::less<>>& table,
+                                         std::string_view key);
+    std::mutex mutex_;
+    std::map<std::string, Fault, std::less<>> byPath_;
+    std::map<std::string, Fault, std::less<>> byType_;
+};
+
+} // namespace devserver

@@ -1,0 +1,176 @@
+#include "devserver/PlayerApi.h"
+
+#include "devserver/Catalogue.h"
+#include "devserver/Media.h"
+#include "devserver/Seeded.h"
+#include "devserver/Server.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::int64_t kNoMoreData = -3;
+constexpr std::int64_t kBadParams = -1;
+constexpr std::size_t kGuessLength = 120;
+const std::vector<std::string> kQualities = {"wvga", "vga", "qvga"};
+
+std::optional<std::int64_t> number(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return n;
+}
+
+const kit::Value* extra(const Catalogue& c, std::string_view table, std::string_view key) {
+    const kit::Value* t = kit::find(c.extras, table);
+    return t ? t->find(key) : nullptr;
+}
+
+std::vector<std::string> textList(const kit::Value* v) {
+    std::vector<std::string> out;
+    if (!v || !v->isArray()) return out;
+    for (const kit::Value& item : *v->array())
+        if (auto s = item.stringWithObject()) out.push_back(*s);
+    return out;
+}
+
+// One page of `items` (already server dictionaries), or the -3 answer past the end.
+kit::Value page(const ApiRequest& r, const kit::Array& items) {
+    auto start = number(r.param("start"));
+    auto num = number(r.param("num"));
+    if (!start || !num || *start < 0 || *num <= 0) return errorReply(kBadParams, "参数错误");
+    auto total = std::int64_t(items.size());
+    if (*start >= total) {
+        kit::Value reply = errorReply(kNoMoreData, "没有更多数据了");
+        reply["num"] = 0;
+        return reply;
+    }
+    auto end = std::min(total, *start + *num);
+    kit::Array slice(items.begin() + *start, items.begin() + end);
+    return okReply(kit::Value(std::move(slice)), total);
+}
+
+kit::Array videos(const Catalogue& c, const std::vector<std::string>& flvids, std::string_view base) {
+    kit::Array out;
+    for (const std::string& id : flvids)
+        if (const MV* mv = c.findMV(id)) out.push_back(c.videoJson(*mv, base));
+    return out;
+}
+
+// A song list that no test described: a seeded pick of 5 to 40 MVs, the same on every run.
+std::vector<std::string> seededSonglist(const Catalogue& c, std::string_view key) {
+    Seeded r(stableHash(key) ^ c.seed);
+    std::vector<std::string> out;
+    if (c.mvs.empty()) return out;
+    auto count = r.range(5, 40);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string& id = c.mvs[std::size_t(r.next() % c.mvs.size())].flvid;
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+    return out;
+}
+
+Reply playAddress(Server& server, const Request& req) {
+    std::string_view rest = req.wildcard;
+    if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    kit::Value reply = kit::Dictionary{};
+    if (rest.empty() || rest.find('/') != std::string_view::npos || req.queryValue("src") != "3gapi") {
+        reply["errorcode"] = 2;
+        reply["msg"] = "参数错误";
+        return Reply::json(reply);
+    }
+    const Catalogue& c = server.catalogue();
+    const MV* mv = c.findMV(rest);
+    if (!mv) {
+        reply["errorcode"] = 3;
+        reply["msg"] = "视频不存在";
+        return Reply::json(reply);
+    }
+    std::vector<std::string> qualities = kQualities;
+    if (const kit::Value* chosen = extra(c, "rfiles_qualities", mv->flvid)) qualities = textList(chosen);
+    kit::Array rfiles;
+    std::string base = server.baseUrl();
+    for (const std::string& q : qualities) {
+        kit::Value f = kit::Dictionary{};
+        f["type"] = q;
+        f["url"] = base + Catalogue::mediaPath(mv->flvid, q);
+        f["filesize"] = std::int64_t(mediaSize(mv->flvid, q));
+        f["totaltime"] = std::to_string(mv->durationMs);
+        rfiles.push_back(std::move(f));
+    }
+    kit::Value info = kit::Dictionary{};
+    info["textid"] = std::to_string(stableHash(mv->flvid) % 900000 + 100000);
+    info["cid"] = mv->cid;
+    info["rfiles"] = std::move(rfiles);
+    reply["info"] = std::move(info);
+    return Reply::json(reply);
+}
+
+} // namespace
+
+std::vector<std::string> guessList(const Catalogue& c, std::string_view flvid) {
+    std::vector<std::string> out;
+    if (c.mvs.size() < 2) return out;
+    Seeded r(stableHash(flvid) ^ (c.seed << 1));
+    std::size_t want = std::min(kGuessLength, c.mvs.size() - 1);
+    std::size_t at = std::size_t(r.next() % c.mvs.size());
+    // A seeded start and step walk the catalogue without repeats (the step is odd and the
+    // walk stops after one lap).
+    std::size_t step = 1 + 2 * std::size_t(r.next() % 7);
+    for (std::size_t n = 0; n < c.mvs.size() * step && out.size() < want; ++n) {
+        at = (at + step) % c.mvs.size();
+        const std::string& id = c.mvs[at].flvid;
+        if (id != flvid && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+    return out;
+}
+
+void installPlayerApi(Server& server) {
+    auto address = [&server](const Request& r) { return playAddress(server, r); };
+    server.route("POST", "/mobile/*", address);
+    server.route("GET", "/mobile/*", address);
+
+    server.handle("get_guess_videos", [](const ApiRequest& r) {
+        auto flvid = r.param("flvid");
+        if (!flvid) return errorReply(kBadParams, "参数错误");
+        const Catalogue& c = r.server.catalogue();
+        return page(r, videos(c, guessList(c, *flvid), r.server.baseUrl()));
+    });
+
+    server.handle("get_songlist_videos", [](const ApiRequest& r) {
+        auto listId = r.param("songlist_id");
+        auto userId = r.param("user_id");
+        if (!listId || !userId) return errorReply(kBadParams, "参数错误");
+        const Catalogue& c = r.server.catalogue();
+        std::string key = *userId + "/" + *listId;
+        const kit::Value* named = extra(c, "songlist_videos", key);
+        std::vector<std::string> ids = named ? textList(named) : seededSonglist(c, key);
+        return page(r, videos(c, ids, r.server.baseUrl()));
+    });
+
+    server.handle("get_record_videos", [](const ApiRequest& r) {
+        auto userId = r.param("user_id");
+        if (!userId) return errorReply(kBadParams, "参数错误");
+        const Catalogue& c = r.server.catalogue();
+        kit::Array items;
+        if (const kit::Value* records = extra(c, "records", *userId); records && records->isArray()) {
+            for (const kit::Value& rec : *records->array()) {
+                const kit::Value* id = rec.find("flvid");
+                auto flvid = id ? id->stringWithObject() : std::nullopt;
+                const MV* mv = flvid ? c.findMV(*flvid) : nullptr;
+                if (!mv) continue;
+                kit::Value v = c.videoJson(*mv, r.server.baseUrl());
+                if (const kit::Value* t = rec.find("history_time")) v["history_time"] = *t;
+                items.push_back(std::move(v));
+            }
+        }
+        return page(r, items);
+    });
+}
+
+} // namespace devserver

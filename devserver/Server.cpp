@@ -1,0 +1,559 @@
+#include "devserver/Server.h"
+
+#include "devserver/Envelope.h"
+#include "devserver/Media.h"
+#include "devserver/PlayerApi.h"
+
+#include "kit/base/Config.h"
+#include "kit/base/Json.h"
+#include "kit/base/Log.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::string_view kControlPrefix = "/__control/";
+constexpr const char* kContentPath = "/api/api.mv.php";
+constexpr const char* kSwitchesPath = "/api/api.client_public.php";
+
+// Envelope refusals, in the shape the content server answers them: no "num".
+constexpr std::int64_t kBadEnvelope = -1;
+constexpr std::int64_t kBadSignature = -2;
+constexpr std::int64_t kUnknownType = -3;
+
+bool isLoopback(std::string_view host) {
+    return host == "localhost" || host == "::1" || host.substr(0, 4) == "127.";
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::string hostInUrl(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+kit::Value logEntryJson(const Request& r) {
+    kit::Value v = kit::Dictionary{};
+    v["seq"] = r.seq;
+    v["method"] = r.method;
+    v["path"] = r.path;
+    v["query"] = r.query;
+    v["type"] = r.type;
+    if (r.params) v["params"] = *r.params;
+    if (r.params) v["signature_valid"] = r.signatureValid;
+    v["status"] = r.status;
+    if (!r.fault.empty()) v["fault"] = r.fault;
+    if (!r.body.empty()) v["body_size"] = r.body.size();
+    return v;
+}
+
+} // namespace
+
+std::optional<std::string> ApiRequest::param(std::string_view key) const {
+    const kit::Value* v = kit::find(params, key);
+    return v ? v->stringWithObject() : std::nullopt;
+}
+
+struct Server::Impl {
+    struct Route {
+        std::string method;
+        std::string pattern;
+        RouteHandler handler;
+    };
+
+    Server& owner;
+    ServerConfig config;
+    std::string signingText;
+
+    httplib::Server http;
+    std::thread thread;
+    std::atomic<int> port{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> listenEnded{false};
+
+    std::recursive_mutex stateMutex; // handlers, routes, catalogue, picture cache
+    Catalogue catalogue;
+    std::map<std::string, ApiHandler, std::less<>> handlers;
+    std::set<std::string, std::less<>> signedPaths{kContentPath, kSwitchesPath};
+    std::vector<Route> routes;
+    std::map<std::string, std::string, std::less<>> pictures;
+
+    FaultScript faults;
+
+    mutable std::mutex logMutex;
+    std::vector<Request> log;
+    std::uint64_t seq = 0;
+
+    std::mutex stopMutex;
+    std::condition_variable stopCv;
+    bool stopping = false;
+
+    Impl(Server& s, ServerConfig c) : owner(s), config(std::move(c)) {
+        signingText = config.signingText ? *config.signingText : kit::Config::current().text("signing_text");
+        catalogue = Catalogue::generate(config.seed, config.catalogue);
+    }
+
+    std::string baseUrl() const {
+        return "http://" + hostInUrl(config.host) + ":" + std::to_string(port.load());
+    }
+
+    // Real time passes here only as the server's own behaviour (delay, slow body); stop() cuts it short.
+    bool pause(double seconds) {
+        std::unique_lock lock(stopMutex);
+        return !stopCv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+    }
+
+    static Request fromHttp(const httplib::Request& req) {
+        Request r;
+        r.method = req.method;
+        r.path = req.path;
+        if (auto q = req.target.find('?'); q != std::string::npos) r.query = req.target.substr(q + 1);
+        r.queryItems = decodeForm(r.query);
+        for (const auto& [k, v] : req.headers)
+            r.headers.emplace_back(k, v);
+        r.body = req.body;
+        if (auto type = r.header("Content-Type");
+            type && startsWith(*type, "application/x-www-form-urlencoded"))
+            r.form = decodeForm(r.body);
+        for (const auto& [name, file] : req.files)
+            r.parts.push_back({file.name, file.filename, file.content_type, file.content});
+        return r;
+    }
+
+    const Route* findRoute(Request& r) {
+        for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+            bool methodMatches = it->method == r.method || (it->method == "GET" && r.method == "HEAD");
+            if (!methodMatches) continue;
+            if (endsWith(it->pattern, "*")) {
+                std::string_view prefix(it->pattern.data(), it->pattern.size() - 1);
+                if (startsWith(r.path, prefix)) {
+                    r.wildcard = r.path.substr(prefix.size());
+                    return &*it;
+                }
+            } else if (it->pattern == r.path) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+
+    Reply answerSigned(const Request& r) {
+        if (!r.params || !r.clientInfo) return Reply::json(errorReply(kBadEnvelope, "参数错误"));
+        if (!r.signatureValid) return Reply::json(errorReply(kBadSignature, "签名错误"));
+        auto handler = handlers.find(r.type);
+        if (handler == handlers.end()) return Reply::json(errorReply(kUnknownType, "未知的请求类型"));
+        kit::Dictionary params = *r.params;
+        params.erase("signature");
+        ApiRequest api{r, r.type, std::move(params), *r.clientInfo, owner};
+        return Reply::json(handler->second(api));
+    }
+
+    Reply answer(Request& r, bool isSigned) {
+        if (isSigned) return answerSigned(r);
+        if (const Route* route = findRoute(r)) return route->handler(r);
+        return Reply::htmlErrorPage(404);
+    }
+
+    static void applyRange(const Request& r, Reply& reply) {
+        if (!reply.rangeable) return;
+        reply.headers.emplace_back("Accept-Ranges", "bytes");
+        auto header = r.header("Range");
+        if (!header || reply.status != 200) return;
+        ByteRange range;
+        std::string total = std::to_string(reply.body.size());
+        switch (parseRange(*header, reply.body.size(), range)) {
+        case RangeOutcome::Whole:
+            break;
+        case RangeOutcome::Partial:
+            reply.status = 206;
+            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                            std::to_string(range.last) + "/" + total);
+            reply.body = reply.body.substr(range.first, range.last - range.first + 1);
+            break;
+        case RangeOutcome::Unsatisfiable:
+            reply.status = 416;
+            reply.headers.emplace_back("Content-Range", "bytes */" + total);
+            reply.body.clear();
+            break;
+        }
+    }
+
+    static bool replacesAnswer(const std::optional<Fault>& f) {
+        return f && (f->kind == Fault::Kind::HtmlPage || f->kind == Fault::Kind::NotJson ||
+                     (f->kind == Fault::Kind::Status && f->body));
+    }
+
+    static void shape(Reply& reply, const Fault& f) {
+        switch (f.kind) {
+        case Fault::Kind::HtmlPage:
+            reply = Reply::htmlErrorPage(f.status > 0 ? f.status : 502);
+            if (f.body) reply.body = *f.body;
+            break;
+        case Fault::Kind::NotJson:
+            reply = Reply::text(f.body.value_or("Warning: mysql_connect(): Too many connections in "
+                                                "/var/www/api/db.php on line 12"),
+                                "text/html; charset=utf-8", f.status > 0 ? f.status : 200);
+            break;
+        case Fault::Kind::Status:
+            reply.status = f.status;
+            if (f.body) reply.body = *f.body;
+            break;
+        case Fault::Kind::MissingNum:
+            if (auto v = kit::json::parse(reply.body); v && v->isDictionary()) {
+                v->erase("num");
+                reply.body = kit::json::write(*v);
+            }
+            break;
+        case Fault::Kind::Delay:
+        case Fault::Kind::Reset:
+        case Fault::Kind::SlowBody:
+            break;
+        }
+    }
+
+    void write(const Reply& reply, const std::optional<Fault>& fault, httplib::Response& res) {
+        res.status = reply.status;
+        for (const auto& [k, v] : reply.headers)
+            res.set_header(k, v);
+        auto body = std::make_shared<std::string>(reply.body);
+        if (fault && fault->kind == Fault::Kind::Reset) {
+            // Promise the whole body, send half, then drop the connection.
+            std::size_t length = std::max<std::size_t>(body->size(), 1);
+            std::size_t cut = body->size() / 2;
+            res.set_content_provider(length, reply.contentType,
+                                     [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset >= cut) return false;
+                                         sink.write(body->data() + offset, cut - offset);
+                                         return true;
+                                     });
+        } else if (fault && fault->kind == Fault::Kind::SlowBody && !body->empty()) {
+            std::size_t chunk = std::max<std::size_t>(fault->chunk, 1);
+            double seconds = fault->seconds;
+            res.set_content_provider(body->size(), reply.contentType,
+                                     [this, body, chunk, seconds](std::size_t offset, std::size_t length,
+                                                                  httplib::DataSink& sink) {
+                                         if (!pause(seconds)) return false;
+                                         sink.write(body->data() + offset, std::min(chunk, length));
+                                         return true;
+                                     });
+        } else {
+            res.set_content(*body, reply.contentType);
+        }
+    }
+
+    void serve(const httplib::Request& req, httplib::Response& res) {
+        // Byte ranges are ours to answer (only resources honour them); keep the library from
+        // slicing every body again.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        if (startsWith(req.path, kControlPrefix)) {
+            control(req, res);
+            return;
+        }
+        Request r = fromHttp(req);
+        Reply reply;
+        std::optional<Fault> fault;
+        {
+            std::lock_guard lock(stateMutex);
+            bool isSigned = signedPaths.count(r.path) > 0;
+            if (isSigned) {
+                Envelope e = openEnvelope(r.queryValue("client_info"), r.queryValue("json"), signingText);
+                r.params = std::move(e.params);
+                r.clientInfo = std::move(e.clientInfo);
+                r.signatureValid = e.signatureValid;
+                r.type = r.param("type").value_or("");
+            } else {
+                r.type = r.queryValue("type").value_or("");
+            }
+            fault = faults.take(r.path, r.type);
+            if (!replacesAnswer(fault)) {
+                try {
+                    reply = answer(r, isSigned);
+                } catch (const std::exception& e) {
+                    kit::logError("devserver",
+                                  "handler of " + r.path + " " + r.type + " failed: " + e.what());
+                    reply = Reply::htmlErrorPage(500);
+                }
+            }
+        }
+        if (fault) shape(reply, *fault);
+        applyRange(r, reply);
+        r.status = reply.status;
+        r.fault = fault ? fault->name() : "";
+        {
+            std::lock_guard lock(logMutex);
+            r.seq = ++seq;
+            log.push_back(r);
+        }
+        if (fault && fault->kind == Fault::Kind::Delay && !pause(fault->seconds)) {
+            res.status = 503;
+            return;
+        }
+        write(reply, fault, res);
+    }
+
+    void control(const httplib::Request& req, httplib::Response& res) {
+        auto ok = [&](const kit::Value& v) {
+            res.set_content(kit::json::write(v), "application/json; charset=utf-8");
+        };
+        auto fail = [&](std::string message) {
+            res.status = 400;
+            kit::Value v = kit::Dictionary{};
+            v["error"] = std::move(message);
+            ok(v);
+            res.status = 400;
+        };
+        kit::Value done = kit::Dictionary{};
+        done["ok"] = 1;
+        std::string_view what = std::string_view(req.path).substr(kControlPrefix.size());
+        if (what == "fault" && req.method == "POST") {
+            auto body = kit::json::parse(req.body);
+            if (!body || !body->isDictionary()) return fail("expected a JSON object");
+            auto fault = Fault::fromValue(*body);
+            if (!fault) return fail("unknown or incomplete fault");
+            const kit::Value* type = body->find("type");
+            const kit::Value* path = body->find("path");
+            if (type && type->isString())
+                faults.setForType(*type->string(), *fault);
+            else if (path && path->isString())
+                faults.setForPath(*path->string(), *fault);
+            else
+                return fail("name a \"path\" or a \"type\"");
+            return ok(done);
+        }
+        if (what == "clear-faults" && req.method == "POST") {
+            faults.clear();
+            return ok(done);
+        }
+        if (what == "log" && req.method == "GET") {
+            kit::Array entries;
+            for (const Request& r : owner.requests())
+                entries.push_back(logEntryJson(r));
+            return ok(kit::Value(std::move(entries)));
+        }
+        if (what == "clear-log" && req.method == "POST") {
+            owner.clearRequests();
+            return ok(done);
+        }
+        if (what == "status" && req.method == "GET") {
+            kit::Value v = kit::Dictionary{};
+            v["seed"] = config.seed;
+            v["base_url"] = baseUrl();
+            v["requests"] = owner.requestCount();
+            return ok(v);
+        }
+        res.status = 404;
+        res.set_content(
+            "control: POST fault {\"path\"|\"type\", \"kind\", \"status\", \"seconds\", \"chunk\", \"body\", "
+            "\"times\"}, POST clear-faults, GET log, POST clear-log, GET status\n",
+            "text/plain");
+    }
+
+    Reply picture(const Request& r) {
+        std::string_view name = r.wildcard;
+        if (!endsWith(name, ".png")) return Reply::htmlErrorPage(404);
+        name.remove_suffix(4);
+        int width = 160, height = 120;
+        if (endsWith(name, "_m")) {
+            name.remove_suffix(2);
+            width = 320, height = 180;
+        } else if (endsWith(name, "_b")) {
+            name.remove_suffix(2);
+            width = 640, height = 360;
+        }
+        if (name.empty()) return Reply::htmlErrorPage(404);
+        auto cached = pictures.find(r.wildcard);
+        if (cached == pictures.end())
+            cached =
+                pictures.emplace(r.wildcard, drawPicture(name, catalogue.pictureTitle(name), width, height))
+                    .first;
+        return Reply::resource(cached->second, "image/png");
+    }
+
+    Reply media(const Request& r) {
+        std::string_view name = r.wildcard;
+        auto underscore = name.rfind('_');
+        if (!endsWith(name, ".mp4") || underscore == std::string_view::npos) return Reply::htmlErrorPage(404);
+        std::string_view flvid = name.substr(0, underscore);
+        std::string_view quality = name.substr(underscore + 1, name.size() - underscore - 1 - 4);
+        const MV* mv = catalogue.findMV(flvid);
+        if (!mv) return Reply::htmlErrorPage(404);
+        return Reply::resource(mediaBytes(flvid, quality, mv->durationMs), "video/mp4");
+    }
+
+    void installDefaults() {
+        routes.push_back({"GET", "/pic/*", [this](const Request& r) { return picture(r); }});
+        routes.push_back({"GET", "/media/*", [this](const Request& r) { return media(r); }});
+        handlers["get_switchs"] = [this](const ApiRequest&) {
+            return okReply(kit::Value(catalogue.switches));
+        };
+    }
+};
+
+Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {
+    impl_->installDefaults();
+    installPlayerApi(*this);
+    auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+        impl->serve(req, res);
+    };
+    auto& http = impl_->http;
+    http.Get(".*", serve);
+    http.Post(".*", serve);
+    http.Put(".*", serve);
+    http.Delete(".*", serve);
+    http.Patch(".*", serve);
+    http.Options(".*", serve);
+    // One request per connection: stop() never waits for idle keep-alive connections.
+    http.set_keep_alive_max_count(1);
+    http.set_keep_alive_timeout(1);
+    http.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content("internal error", "text/plain");
+    });
+}
+
+Server::~Server() {
+    stop();
+}
+
+bool Server::start(int port) {
+    if (impl_->running) return false;
+    if (!isLoopback(impl_->config.host)) {
+        kit::logError("devserver", "refusing to listen on a non-loopback host: " + impl_->config.host);
+        return false;
+    }
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        impl_->stopping = false;
+    }
+    int bound = port == 0 ? impl_->http.bind_to_any_port(impl_->config.host)
+                          : (impl_->http.bind_to_port(impl_->config.host, port) ? port : -1);
+    if (bound <= 0) return false;
+    impl_->port = bound;
+    impl_->running = true;
+    impl_->listenEnded = false;
+    impl_->thread = std::thread([impl = impl_.get()] {
+        impl->http.listen_after_bind();
+        impl->listenEnded = true;
+    });
+    // A stop() that comes before the listening loop has begun would be lost and leave
+    // stop() joining forever: start() returns only once the loop runs (or has failed).
+    while (!impl_->http.is_running() && !impl_->listenEnded)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!impl_->http.is_running()) {
+        impl_->thread.join();
+        impl_->running = false;
+        return false;
+    }
+    return true;
+}
+
+void Server::stop() {
+    if (!impl_->running.exchange(false)) return;
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        impl_->stopping = true;
+    }
+    impl_->stopCv.notify_all();
+    impl_->http.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+bool Server::isRunning() const {
+    return impl_->running;
+}
+int Server::port() const {
+    return impl_->port;
+}
+std::string Server::baseUrl() const {
+    return impl_->baseUrl();
+}
+const std::string& Server::signingText() const {
+    return impl_->signingText;
+}
+
+void Server::handle(std::string type, ApiHandler handler) {
+    std::lock_guard lock(impl_->stateMutex);
+    impl_->handlers.insert_or_assign(std::move(type), std::move(handler));
+}
+
+void Server::addSignedPath(std::string path) {
+    std::lock_guard lock(impl_->stateMutex);
+    impl_->signedPaths.insert(std::move(path));
+}
+
+void Server::route(std::string method, std::string pattern, RouteHandler handler) {
+    std::lock_guard lock(impl_->stateMutex);
+    impl_->routes.push_back({std::move(method), std::move(pattern), std::move(handler)});
+}
+
+Catalogue& Server::catalogue() {
+    return impl_->catalogue;
+}
+
+void Server::withCatalogue(const std::function<void(Catalogue&)>& fn) {
+    std::lock_guard lock(impl_->stateMutex);
+    fn(impl_->catalogue);
+    impl_->pictures.clear(); // titles may have changed
+}
+
+void Server::setFaultForPath(std::string path, Fault fault) {
+    impl_->faults.setForPath(std::move(path), fault);
+}
+void Server::setFaultForType(std::string type, Fault fault) {
+    impl_->faults.setForType(std::move(type), fault);
+}
+void Server::clearFaults() {
+    impl_->faults.clear();
+}
+FaultScript& Server::faults() {
+    return impl_->faults;
+}
+
+std::vector<Request> Server::requests() const {
+    std::lock_guard lock(impl_->logMutex);
+    return impl_->log;
+}
+
+std::vector<Request> Server::requests(std::string_view path) const {
+    std::lock_guard lock(impl_->logMutex);
+    std::vector<Request> out;
+    for (const Request& r : impl_->log)
+        if (r.path == path) out.push_back(r);
+    return out;
+}
+
+std::vector<Request> Server::requestsOfType(std::string_view type) const {
+    std::lock_guard lock(impl_->logMutex);
+    std::vector<Request> out;
+    for (const Request& r : impl_->log)
+        if (r.type == type) out.push_back(r);
+    return out;
+}
+
+std::size_t Server::requestCount() const {
+    std::lock_guard lock(impl_->logMutex);
+    return impl_->log.size();
+}
+
+void Server::clearRequests() {
+    std::lock_guard lock(impl_->logMutex);
+    impl_->log.clear();
+}
+
+} // namespace devserver

@@ -1,0 +1,80 @@
+#pragma once
+// Pictures: named resources (with "@2x" variants), files, PNG bytes, one-colour images made in
+// code, and stretchable variants with cap insets. Pixels are kept as an opaque buffer in the
+// renderer's native layout, so no drawing library leaks into this header.
+
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::ui {
+
+// ARGB32, premultiplied alpha, native-endian 32-bit words, rows `stride` bytes apart (the
+// layout cairo's image surfaces use).
+struct PixelBuffer {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> bytes;
+    // The premultiplied ARGB word at (x, y); 0 outside.
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const;
+};
+
+enum class ImageResizingMode { Stretch, Tile };
+
+class Image {
+public:
+    // A bundled picture from the resource folder. "name", "name.png" and "name@2x.png" all find
+    // the same file family; the @2x variant is preferred when the preferred scale is 2. A missing
+    // picture logs once and comes back as a neutral placeholder (isPlaceholder()).
+    static std::shared_ptr<Image> named(std::string_view name);
+    // A picture file read afresh (not cached); nullptr when it cannot be read as a picture.
+    static std::shared_ptr<Image> fromFile(const std::string& path);
+    // PNG bytes; nullptr when they are not a picture.
+    static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, double scale = 1);
+    // A picture filled with one colour (1 x 1 points by default).
+    static std::shared_ptr<Image> withColor(const Color& color, Size size = {1, 1});
+    static std::shared_ptr<Image> fromPixels(PixelBuffer pixels, double scale = 1);
+
+    // Where named pictures live (default: the repository's resources/images).
+    static void setResourceDirectory(std::string dir);
+    [[nodiscard]] static std::string resourceDirectory();
+    // 1 or 2: which variant named() prefers (default 2, the device's screen scale).
+    static void setPreferredScale(double scale);
+    static void clearCache();
+
+    Image() = default;
+
+    [[nodiscard]] Size size() const; // in points
+    [[nodiscard]] double scale() const { return scale_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] bool isPlaceholder() const { return placeholder_; }
+    [[nodiscard]] const std::shared_ptr<const PixelBuffer>& pixels() const { return pixels_; }
+    [[nodiscard]] const EdgeInsets& capInsets() const { return caps_; }
+    [[nodiscard]] ImageResizingMode resizingMode() const { return mode_; }
+    [[nodiscard]] int leftCapWidth() const { return int(caps_.left); }
+    [[nodiscard]] int topCapHeight() const { return int(caps_.top); }
+
+    // The older stretch form: the one-point column after leftCap and row after topCap stretch.
+    [[nodiscard]] std::shared_ptr<Image> stretchable(int leftCapWidth, int topCapHeight) const;
+    [[nodiscard]] std::shared_ptr<Image> resizable(const EdgeInsets& caps,
+                                                   ImageResizingMode mode = ImageResizingMode::Stretch) const;
+
+private:
+    friend struct ImageAccess;
+    std::shared_ptr<const PixelBuffer> pixels_;
+    double scale_ = 1;
+    std::string name_;
+    bool placeholder_ = false;
+    EdgeInsets caps_;
+    ImageResizingMode mode_ = ImageResizingMode::Stretch;
+};
+
+using ImageRef = std::shared_ptr<const Image>;
+
+} // namespace kit::ui

@@ -1,0 +1,361 @@
+#!/usr/bin/python3
+"""Draws QeluLyrio's own pictures into resources/images.
+
+Every picture is a row of ARTWORK: (name, width, height, style, options), sizes in
+points. Each row gives "<name>.png" at 1x and "<name>@2x.png" at 2x. A name that
+already ends in ".png" keeps it ("no-content.png" -> "no-content.png", "no-content@2x.png").
+
+Styles:
+  button  a flat rounded button; options: text, kind ("primary", "secondary",
+          "outline"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
+  panel   a white rounded panel with a hairline border (dialog backgrounds)
+  icon    a glyph centred in the picture; options: glyph, color, caption (a line of
+          text under the glyph)
+  label   a line of text centred in a clear picture; options: text, color, size
+  fill    a flat colour; options: color
+
+button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button.
+Other areas add their rows to ARTWORK; run the script again to redraw everything:
+
+    /usr/bin/python3 scripts/artwork/make_artwork.py [--out DIR] [--only NAME ...]
+"""
+
+import argparse
+import math
+import os
+import sys
+
+import cairo
+
+FONT = "Noto Sans CJK SC"
+
+# One palette for the whole app: a warm accent on quiet greys.
+ACCENT = (0.91, 0.27, 0.36)
+SECONDARY = (0.91, 0.92, 0.94)
+SECONDARY_TEXT = (0.29, 0.33, 0.38)
+OUTLINE = (0.80, 0.82, 0.85)
+GLYPH_GREY = (0.68, 0.71, 0.75)
+WHITE = (1.0, 1.0, 1.0)
+
+
+def hex_color(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
+
+
+def darker(color, amount=0.16):
+    return tuple(max(0.0, c * (1.0 - amount)) for c in color)
+
+
+def button_pair(base, width, height, text, kind="primary", glyph=None):
+    common = {"text": text, "kind": kind}
+    if glyph:
+        common["glyph"] = glyph
+    return [
+        (base + "_normal", width, height, "button", dict(common)),
+        (base + "_pressed", width, height, "button", dict(common, pressed=True)),
+    ]
+
+
+ARTWORK = [
+    # Dialog panels (the confirm dialog's panel and the prompt box share one size).
+    ("prompt-box_bg", 360, 200, "panel", {}),
+    # Confirm dialog, style 0 (mobile-network warning in the player).
+    *button_pair("prompt-box_btn_quitplay", 116, 42, "退出播放", "secondary"),
+    ("promptcontinueplay", 116, 42, "button", {"text": "继续播放", "kind": "primary", "glyph": "play"}),
+    # Confirm dialog, styles 1 and 2, and the prompt box's confirm type.
+    *button_pair("prompt-box_btn_cancel", 81, 42, "取消", "secondary"),
+    *button_pair("prompt-box_btn_sure", 81, 42, "确定", "primary"),
+    # Prompt box: rating and update types.
+    *button_pair("prompt-box_btn_like", 130, 42, "好评", "primary", glyph="heart"),
+    *button_pair("prompt-box_btn_refuse", 130, 42, "不了", "secondary"),
+    *button_pair("prompt-box_btn_updates", 81, 42, "更新", "primary"),
+    # No-network placeholder.
+    ("no-network", 300, 220, "icon", {"glyph": "wifi-off", "caption": "网络连接不可用"}),
+    *button_pair("no-network_btn_refresh", 237, 57, "刷新", "outline", glyph="refresh"),
+    *button_pair("no-network_btn_download", 237, 57, "离线缓存", "outline", glyph="download"),
+    # Empty-content placeholder.
+    ("no-content.png", 200, 190, "icon", {"glyph": "empty"}),
+]
+
+
+# ---------------------------------------------------------------- drawing helpers
+
+def rounded_rect(ctx, x, y, w, h, r):
+    r = min(r, w / 2.0, h / 2.0)
+    ctx.new_sub_path()
+    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    ctx.close_path()
+
+
+def set_font(ctx, size, bold=False):
+    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
+                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+    ctx.set_font_size(size)
+
+
+def fit_font(ctx, text, max_width, size, bold=False):
+    while size > 6:
+        set_font(ctx, size, bold)
+        if ctx.text_extents(text).x_advance <= max_width:
+            break
+        size -= 1
+    return size
+
+
+def draw_text_centered(ctx, text, cx, cy):
+    ext = ctx.text_extents(text)
+    fext = ctx.font_extents()  # ascent, descent
+    ctx.move_to(cx - ext.x_advance / 2.0, cy + (fext[0] - fext[1]) / 2.0)
+    ctx.show_text(text)
+
+
+def glyph_play(ctx, cx, cy, s):
+    ctx.move_to(cx - s * 0.35, cy - s * 0.45)
+    ctx.line_to(cx + s * 0.45, cy)
+    ctx.line_to(cx - s * 0.35, cy + s * 0.45)
+    ctx.close_path()
+    ctx.fill()
+
+
+def glyph_heart(ctx, cx, cy, s):
+    r = s * 0.26
+    ctx.move_to(cx, cy + s * 0.42)
+    ctx.arc(cx - r, cy - r * 0.4, r, math.pi * 0.75, math.pi * 2.0)
+    ctx.arc(cx + r, cy - r * 0.4, r, math.pi, math.pi * 2.25)
+    ctx.close_path()
+    ctx.fill()
+
+
+def glyph_refresh(ctx, cx, cy, s):
+    r = s * 0.36
+    ctx.set_line_width(max(1.0, s * 0.12))
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.new_path()
+    ctx.arc(cx, cy, r, math.radians(-60), math.radians(250))
+    ctx.stroke()
+    # Arrow head at the start of the arc, pointing clockwise.
+    ax, ay = cx + r * math.cos(math.radians(-60)), cy + r * math.sin(math.radians(-60))
+    h = s * 0.26
+    ctx.move_to(ax + h * 0.55, ay - h * 0.55)
+    ctx.line_to(ax + h * 0.35, ay + h * 0.6)
+    ctx.line_to(ax - h * 0.75, ay + h * 0.15)
+    ctx.close_path()
+    ctx.fill()
+
+
+def glyph_download(ctx, cx, cy, s):
+    ctx.set_line_width(max(1.0, s * 0.12))
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.move_to(cx, cy - s * 0.45)
+    ctx.line_to(cx, cy + s * 0.12)
+    ctx.stroke()
+    ctx.move_to(cx - s * 0.28, cy - s * 0.12)
+    ctx.line_to(cx, cy + s * 0.16)
+    ctx.line_to(cx + s * 0.28, cy - s * 0.12)
+    ctx.stroke()
+    ctx.move_to(cx - s * 0.42, cy + s * 0.44)
+    ctx.line_to(cx + s * 0.42, cy + s * 0.44)
+    ctx.stroke()
+
+
+def glyph_wifi_off(ctx, cx, cy, s):
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    lw = s * 0.075
+    ctx.set_line_width(lw)
+    base_y = cy + s * 0.3
+    for k in (0.18, 0.36, 0.54):
+        ctx.new_path()
+        ctx.arc(cx, base_y, s * k, math.radians(225), math.radians(315))
+        ctx.stroke()
+    ctx.arc(cx, base_y, lw * 0.9, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.set_line_width(lw * 1.1)
+    ctx.move_to(cx - s * 0.42, cy - s * 0.42)
+    ctx.line_to(cx + s * 0.42, cy + s * 0.42)
+    ctx.stroke()
+
+
+def glyph_empty(ctx, cx, cy, s):
+    # An empty tray under a film frame: "nothing here yet".
+    ctx.set_line_width(s * 0.05)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    w, h = s * 0.7, s * 0.42
+    rounded_rect(ctx, cx - w / 2, cy - s * 0.38, w, h, s * 0.05)
+    ctx.stroke()
+    hole = s * 0.05
+    for i in range(5):
+        x = cx - w / 2 + w * (i + 0.5) / 5 - hole / 2
+        ctx.rectangle(x, cy - s * 0.34, hole, hole)
+        ctx.rectangle(x, cy - s * 0.38 + h - s * 0.09, hole, hole)
+    ctx.fill()
+    tray_y = cy + s * 0.12
+    ctx.move_to(cx - s * 0.45, tray_y)
+    ctx.line_to(cx - s * 0.3, tray_y + s * 0.3)
+    ctx.line_to(cx + s * 0.3, tray_y + s * 0.3)
+    ctx.line_to(cx + s * 0.45, tray_y)
+    ctx.stroke()
+    ctx.move_to(cx - s * 0.45, tray_y)
+    ctx.line_to(cx - s * 0.15, tray_y)
+    ctx.line_to(cx - s * 0.1, tray_y + s * 0.1)
+    ctx.line_to(cx + s * 0.1, tray_y + s * 0.1)
+    ctx.line_to(cx + s * 0.15, tray_y)
+    ctx.line_to(cx + s * 0.45, tray_y)
+    ctx.stroke()
+
+
+GLYPHS = {
+    "play": glyph_play,
+    "heart": glyph_heart,
+    "refresh": glyph_refresh,
+    "download": glyph_download,
+    "wifi-off": glyph_wifi_off,
+    "empty": glyph_empty,
+}
+
+
+# ---------------------------------------------------------------- styles
+
+def style_button(ctx, w, h, opts):
+    kind = opts.get("kind", "primary")
+    pressed = opts.get("pressed", False)
+    inset = 1.0
+    radius = min(8.0, h * 0.25)
+    if kind == "primary":
+        fill, text_color, border = ACCENT, WHITE, None
+    elif kind == "secondary":
+        fill, text_color, border = SECONDARY, SECONDARY_TEXT, None
+    else:  # outline
+        fill, text_color, border = WHITE, SECONDARY_TEXT, OUTLINE
+    if pressed:
+        fill = darker(fill, 0.08 if kind == "outline" else 0.16)
+    rounded_rect(ctx, inset, inset, w - 2 * inset, h - 2 * inset, radius)
+    ctx.set_source_rgb(*fill)
+    if border:
+        ctx.fill_preserve()
+        ctx.set_source_rgb(*(darker(border, 0.1) if pressed else border))
+        ctx.set_line_width(1.0)
+        ctx.stroke()
+    else:
+        ctx.fill()
+
+    text = opts.get("text", "")
+    glyph = GLYPHS.get(opts.get("glyph"))
+    glyph_size = h * 0.38 if glyph else 0
+    gap = glyph_size * 0.45 if glyph and text else 0
+    size = fit_font(ctx, text, w - 16 - glyph_size - gap, round(h * 0.4), bold=True) if text else 0
+    text_w = ctx.text_extents(text).x_advance if text else 0
+    total = glyph_size + gap + text_w
+    x = (w - total) / 2.0
+    ctx.set_source_rgb(*(text_color if kind != "outline" else ACCENT) if glyph else text_color)
+    if glyph:
+        glyph(ctx, x + glyph_size / 2.0, h / 2.0, glyph_size)
+        x += glyph_size + gap
+    if text:
+        set_font(ctx, size, bold=True)
+        ctx.set_source_rgb(*text_color)
+        draw_text_centered(ctx, text, x + text_w / 2.0, h / 2.0)
+
+
+def style_panel(ctx, w, h, opts):
+    rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, opts.get("radius", 10))
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#FFFFFF")))
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*OUTLINE)
+    ctx.set_line_width(1.0)
+    ctx.stroke()
+
+
+def style_icon(ctx, w, h, opts):
+    glyph = GLYPHS[opts["glyph"]]
+    color = hex_color(opts["color"]) if "color" in opts else GLYPH_GREY
+    caption = opts.get("caption")
+    caption_h = min(36.0, h * 0.2) if caption else 0.0
+    area = h - caption_h
+    ctx.set_source_rgb(*color)
+    glyph(ctx, w / 2.0, area / 2.0, min(w, area) * 0.8)
+    if caption:
+        size = fit_font(ctx, caption, w - 8, round(caption_h * 0.55))
+        set_font(ctx, size)
+        ctx.set_source_rgb(*darker(color, 0.2))
+        draw_text_centered(ctx, caption, w / 2.0, h - caption_h / 2.0)
+
+
+def style_label(ctx, w, h, opts):
+    text = opts["text"]
+    size = fit_font(ctx, text, w - 4, opts.get("size", round(h * 0.6)))
+    set_font(ctx, size)
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#4A5560")))
+    draw_text_centered(ctx, text, w / 2.0, h / 2.0)
+
+
+def style_fill(ctx, w, h, opts):
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#000000")))
+    ctx.rectangle(0, 0, w, h)
+    ctx.fill()
+
+
+STYLES = {
+    "button": style_button,
+    "panel": style_panel,
+    "icon": style_icon,
+    "label": style_label,
+    "fill": style_fill,
+}
+
+
+# ---------------------------------------------------------------- output
+
+def file_names(name):
+    stem = name[:-4] if name.endswith(".png") else name
+    return stem + ".png", stem + "@2x.png"
+
+
+def render(row, scale, path):
+    name, w, h, style, opts = row
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(round(w * scale)), int(round(h * scale)))
+    ctx = cairo.Context(surface)
+    ctx.scale(scale, scale)
+    opts_ = cairo.FontOptions()
+    opts_.set_antialias(cairo.ANTIALIAS_GRAY)
+    ctx.set_font_options(opts_)
+    STYLES[style](ctx, w, h, opts)
+    surface.flush()
+    tmp = path + ".tmp"
+    surface.write_to_png(tmp)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(root, "resources", "images"))
+    parser.add_argument("--only", nargs="*", help="draw only these names")
+    args = parser.parse_args(argv)
+
+    names = [row[0] for row in ARTWORK]
+    dupes = {n for n in names if names.count(n) > 1}
+    if dupes:
+        sys.exit("make_artwork: duplicate names: " + ", ".join(sorted(dupes)))
+    for row in ARTWORK:
+        if row[3] not in STYLES:
+            sys.exit("make_artwork: %s: unknown style %r" % (row[0], row[3]))
+
+    os.makedirs(args.out, exist_ok=True)
+    count = 0
+    for row in ARTWORK:
+        if args.only and row[0] not in args.only:
+            continue
+        one, two = file_names(row[0])
+        render(row, 1, os.path.join(args.out, one))
+        render(row, 2, os.path.join(args.out, two))
+        count += 1
+    print("make_artwork: %d pictures (x2 scales) in %s" % (count, args.out))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

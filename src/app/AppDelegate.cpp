@@ -1,0 +1,401 @@
+#include "src/app/AppDelegate.h"
+
+#include "src/app/DownloadRecordStore.h"
+#include "src/model/Video.h"
+#include "src/protocol/StorageTools.h"
+#include "src/protocol/Tools.h"
+
+#include "kit/base/Config.h"
+#include "kit/base/FileIO.h"
+#include "kit/base/Log.h"
+#include "kit/base/Shared.h"
+#include "kit/base/Strings.h"
+#include "kit/base/Text.h"
+#include "kit/media/AudioSession.h"
+#include "kit/net/ImageCache.h"
+#include "kit/net/Reachability.h"
+#include "kit/net/UrlCache.h"
+#include "kit/runtime/NotificationCenter.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/services/Analytics.h"
+#include "kit/services/QQClient.h"
+#include "kit/services/SocialURL.h"
+#include "kit/storage/Home.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+
+namespace qelu {
+
+using kit::Value;
+
+namespace {
+
+// The registry keeps the delegate alive; the application only refers to it.
+struct DelegateHolder {
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+void post(const char* name, const void* object) {
+    kit::NotificationCenter::defaultCenter().post(name, object);
+}
+
+// ---- Steps that create objects of areas still to come. Each is a named place the
+// start-up and life-cycle code calls; it does nothing until its area lands.
+
+// SEAM(root page controller): "MVRootViewController" and its four pages (Recommend,
+// Top, Category, RandomWatch, in that page order) are made and installed here.
+std::shared_ptr<kit::ui::ViewController> makeRootPageController() {
+    return nullptr;
+}
+// SEAM(Sina Weibo session): made with "sina_app_key", "sina_app_secret" and
+// "sina_redirect_uri", no delegate; its handleOpenURL takes "sinaweibosso.<key>" URLs.
+void makeSinaWeiboSession() {}
+void sinaWeiboHandleOpenURL(const std::string&) {}
+// SEAM(QQ login client of the account tools): takes "tencent<QQ id>" URLs.
+void qqLoginHandleOpenURL(const std::string&) {}
+// SEAM(account tools as the QQ share receiver): QQMessagingClient::handleOpenURL(url, it).
+void qqMessagingHandleOpenURL(const std::string&) {}
+// SEAM(download engine): DataManager / DownloadNetTools.
+void startOfflineQueue() {}
+void pauseAllDownload() {}
+void resumeAllDownloadPassivePause() {}
+// SEAM(song-list store): doGetAllSongList, then doGetMoodTags.
+void fetchSongListsAndMoodTags() {}
+// SEAM(start-up services): DeviceTokenTools, ActiveClientTool, AppUpdateTools (showWithVC
+// the root page controller, then checkUpdate) and SwitchManager checkSwitch.
+void startStartUpServices() {}
+void checkSwitches() {}
+void activeClient() {}
+void uploadDeviceToken(const std::string&) {}
+// SEAM(queued uploads): MoodManager uploadLocal, PlayRecordManager uploadOfflinePlayRecord,
+// VVTools reportOfflineVV.
+void flushQueuedUploads() {}
+
+} // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    if (sleepTimer_) sleepTimer_->invalidate();
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::shared() {
+    return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::install() {
+    auto holder = kit::shared<DelegateHolder>();
+    if (!holder->delegate) holder->delegate = std::make_shared<AppDelegate>();
+    kit::Application::shared().setDelegate(holder->delegate);
+    return holder->delegate;
+}
+
+// ---- Start-up
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app, const kit::Dictionary&) {
+    // 1. The shared URL cache.
+    kit::UrlCache::setShared(
+        std::make_shared<kit::UrlCache>(kit::UrlCache::kAppMemoryCapacity, kit::UrlCache::kAppDiskCapacity,
+                                        kit::Home::caches() + "/" + kit::UrlCache::kAppFolderName));
+    // 2. Per-launch flags the launch pictures and the home page turn to "no".
+    StorageTools::saveValueWithKey("isfirstMv", Value("yes"));
+    StorageTools::saveValueWithKey("isfirstRec", Value("yes"));
+    // 3. No sleep timer survives a launch.
+    if (!onTime_) {
+        resetSleepSettings();
+        post("stopTimerUI", this);
+    }
+    // 4.
+    if (StorageTools::stringForKey("net_control") != "off")
+        StorageTools::saveValueWithKey("net_control", Value("on"));
+    // 5. Usage and crash reporting.
+    const auto& config = kit::Config::current();
+    auto& analytics = kit::Analytics::shared();
+    analytics.setCrashReportEnabled(true);
+    analytics.setAppVersion(config.infoValue("CFBundleShortVersionString").value_or(""));
+    analytics.startWithAppKey(config.text("analytics_key"), 5, Tools::getFrom());
+    // 6. Playback audio, and the headphones listener.
+    kit::AudioSession::shared().setCategory(kit::AudioSessionCategoryPlayback);
+    installAudioRouteListener();
+    // 7-8. The social clients.
+    kit::WeChatClient::registerApp(config.text("wechat_app_id"));
+    initThridSDK();
+    // 9-11. The window and the root page controller with its pages.
+    window_ = std::make_shared<kit::ui::Window>();
+    window_->setBackgroundColor(kit::ui::Color::black());
+    rootViewController_ = makeRootPageController();
+    if (rootViewController_) window_->setRootViewController(rootViewController_);
+    // 12.
+    if (!StorageTools::valueForKey("user_select_quality"))
+        StorageTools::saveValueWithKey("user_select_quality", Value("vga"));
+    // 13. Network watching: the one monitor of the general connection, started once.
+    kit::Reachability::shared()->startNotifier();
+    // 14. The offline queue resumes (the records are opened first).
+    (void)downloadRecordStore();
+    startOfflineQueue();
+    // 15.
+    fetchSongListsAndMoodTags();
+    // 16.
+    window_->makeKeyAndVisible();
+    app.setKeyWindowSlot(window_);
+    // 17.
+    auto times = StorageTools::valueForKey("start_times");
+    StorageTools::saveValueWithKey("start_times", Value((times ? times->integerValue() : 0) + 1));
+    // 18-20.
+    startStartUpServices();
+    app.registerForRemoteNotificationTypes(kit::RemoteNotificationTypeBadge |
+                                           kit::RemoteNotificationTypeSound |
+                                           kit::RemoteNotificationTypeAlert);
+    checkSwitches();
+
+    if (!downloadRecordStore().isPersistent()) Tools::showToastInWindow("下载记录读取失败");
+    return true;
+}
+
+void AppDelegate::installAudioRouteListener() {
+    kit::AudioSession::shared().addRouteChangeListener(weak_from_this(), [](const kit::Dictionary& change) {
+        const Value* reason = kit::find(change, kit::AudioRouteChangeReasonKey);
+        if (reason && reason->intValue() == kit::AudioRouteChangeReasonOldDeviceUnavailable)
+            post("audioRouteChange", nullptr);
+    });
+}
+
+void AppDelegate::initThridSDK() {
+    makeSinaWeiboSession();
+}
+
+// ---- Life cycle
+
+void AppDelegate::applicationWillResignActive(kit::Application& app) {
+    app.setApplicationIconBadgeNumber(0);
+}
+
+void AppDelegate::applicationDidEnterBackground(kit::Application& app) {
+    pauseTimer();
+    if (!isMultitaskingSupported()) return;
+    auto lock = StorageTools::stringForKey("lock");
+    if (lock && *lock != "true") {
+        pauseAllDownload();
+        return;
+    }
+    // An older task is ended first: a new identifier must not orphan it.
+    if (backgroundTask_ != kit::BackgroundTaskInvalid) {
+        app.endBackgroundTask(backgroundTask_);
+        backgroundTask_ = kit::BackgroundTaskInvalid;
+    }
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    backgroundTask_ = app.beginBackgroundTask([weak] {
+        if (auto self = weak.lock()) self->endBackgroundTask();
+    });
+}
+
+void AppDelegate::applicationWillEnterForeground(kit::Application&) {
+    if (backgroundTask_ != kit::BackgroundTaskInvalid) endBackgroundTask();
+    if (!onTime_) {
+        resetSleepSettings();
+        post("stopTimerUI", this);
+        return;
+    }
+    const double away = backDate_ ? kit::RunLoop::main().now() - *backDate_ : 0;
+    currentTime_ = kit::text::toInt64(away + double(currentTime_));
+    startTimer();
+}
+
+void AppDelegate::applicationDidBecomeActive(kit::Application&) {
+    if (Tools::reachabilityStatus() == 2) resumeAllDownloadPassivePause();
+    activeClient();
+    flushQueuedUploads();
+}
+
+void AppDelegate::applicationWillTerminate(kit::Application&) {
+    saveContext();
+}
+
+void AppDelegate::applicationDidReceiveMemoryWarning(kit::Application&) {
+    if (auto cache = kit::UrlCache::shared()) cache->removeAllCachedResponses();
+    kit::ImageCache::shared()->clearMemory();
+}
+
+bool AppDelegate::isMultitaskingSupported() const {
+    return kit::Application::shared().isMultitaskingSupported();
+}
+
+void AppDelegate::endBackgroundTask() {
+    const auto task = backgroundTask_;
+    if (task == kit::BackgroundTaskInvalid) return;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    kit::RunLoop::main().post([weak, task] {
+        kit::Application::shared().endBackgroundTask(task);
+        auto self = weak.lock();
+        // A task begun meanwhile is not this one.
+        if (self && self->backgroundTask_ == task) self->backgroundTask_ = kit::BackgroundTaskInvalid;
+    });
+}
+
+// ---- Open URL, push
+
+bool AppDelegate::applicationHandleOpenURL(kit::Application&, const std::string& url) {
+    // Each client sees only the answers of its own scheme.
+    const auto& config = kit::Config::current();
+    if (kit::social_url::hasScheme(url, kit::QQLoginClient::loginScheme(config.text("qq_app_id")))) {
+        qqLoginHandleOpenURL(url);
+    } else if (kit::social_url::hasScheme(url, kit::QQMessagingClient::shareScheme())) {
+        qqMessagingHandleOpenURL(url);
+    } else if (kit::social_url::hasScheme(url, config.text("wechat_app_id"))) {
+        kit::WeChatClient::handleOpenURL(url, shared_from_this());
+    } else if (kit::social_url::hasScheme(url, "sinaweibosso." + config.text("sina_app_key"))) {
+        sinaWeiboHandleOpenURL(url);
+    }
+    return true;
+}
+
+bool AppDelegate::applicationOpenURL(kit::Application& app, const std::string& url, const std::string&,
+                                     const kit::Value&) {
+    return applicationHandleOpenURL(app, url);
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(kit::Application&,
+                                                                              const kit::Data& token) {
+    deviceToken_ = Tools::getDevicetoken(token);
+    uploadDeviceToken(deviceToken_);
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(kit::Application& app,
+                                                          const kit::Dictionary& payload) {
+    const Value* aps = kit::find(payload, "aps");
+    if (!aps || !aps->isDictionary()) return;
+    if (aps->find("badge")) app.setApplicationIconBadgeNumber(0);
+}
+
+// ---- Sleep timer
+
+void AppDelegate::resetSleepSettings() {
+    StorageTools::saveValueWithKey("sleep_time", Value(0));
+    StorageTools::saveValueWithKey("sleep_control", Value("off"));
+}
+
+void AppDelegate::startTimer() {
+    if (sleepTimer_) sleepTimer_->invalidate();
+    sleepTimer_ = kit::RunLoop::main().schedule(1.0, true, weak_from_this(), [this] { didTime(); });
+    onTime_ = true;
+}
+
+void AppDelegate::didTime() {
+    ++currentTime_;
+    auto limit = StorageTools::valueForKey("sleep_time");
+    if (currentTime_ >= (limit ? limit->integerValue() : 0)) {
+        onTime_ = false;
+        stopTimer();
+    }
+}
+
+void AppDelegate::stopTimer() {
+    if (sleepTimer_) {
+        sleepTimer_->invalidate();
+        sleepTimer_.reset();
+    }
+    post("stopTimer", this);
+    resetSleepSettings();
+}
+
+void AppDelegate::pauseTimer() {
+    if (!sleepTimer_) return;
+    sleepTimer_->invalidate();
+    sleepTimer_.reset();
+    backDate_ = kit::RunLoop::main().now();
+}
+
+// ---- Download records
+
+std::string AppDelegate::applicationDocumentsDirectory() {
+    return kit::Home::documents();
+}
+
+DownloadRecordStore& AppDelegate::downloadRecordStore() {
+    if (!store_)
+        store_ = std::make_unique<DownloadRecordStore>(applicationDocumentsDirectory() + "/" +
+                                                       DownloadRecordStore::kFileName);
+    return *store_;
+}
+
+void AppDelegate::saveContext() {
+    if (store_ && store_->hasChanges()) store_->save();
+}
+
+// ---- WeChat
+
+bool AppDelegate::checkWeixin() {
+    if (kit::WeChatClient::isWXAppInstalled()) return true;
+    auto alert = std::make_shared<kit::ui::AlertView>("提示", "您尚未安装微信，请先安装", "取消",
+                                                      std::vector<std::string>{"下载"});
+    alert->setTag(1);
+    alert->setDelegate(shared_from_this());
+    alert->show();
+    return false;
+}
+
+void AppDelegate::alertViewClickedButtonAtIndex(kit::ui::AlertView& alert, int index) {
+    if (alert.tag() != 1 || index != 1) return;
+    kit::Application::shared().openURL(kit::WeChatClient::getWXAppInstallUrl());
+    kit::Analytics::shared().event("isGoToEvaluate");
+}
+
+namespace {
+kit::Data defaultThumbnail() {
+    return kit::readFile(kit::ui::Image::resourceDirectory() + "/Icon-72@2x.png").value_or(kit::Data{});
+}
+} // namespace
+
+void AppDelegate::sendWeChat(kit::WXMediaMessage message, int scene) {
+    kit::WXSendMessageRequest request;
+    request.bText = false;
+    request.message = std::move(message);
+    request.scene = scene;
+    kit::WeChatClient::sendReq(request);
+}
+
+void AppDelegate::sendVideoContent(const Video& video, int scene) {
+    if (!checkWeixin()) return;
+    scene_ = scene;
+    kit::WXMediaMessage message;
+    // Cut at character boundaries, counted the platform's way.
+    message.title = std::string(kit::text::prefixUtf16(video.title.value_or(""), 500));
+    message.description = std::string(kit::text::prefixUtf16(video.introduce.value_or(""), 1000));
+    kit::ImageBytes cached = video.pic ? kit::ImageCache::shared()->imageFromCache(*video.pic) : nullptr;
+    message.thumbData = cached ? *cached : defaultThumbnail();
+    message.kind = kit::WXMediaMessage::Kind::Video;
+    message.url = video.Web_url.value_or("");
+    sendWeChat(std::move(message), scene);
+}
+
+void AppDelegate::sendAppMessageWithType(int scene) {
+    if (!checkWeixin()) return;
+    scene_ = scene;
+    kit::WXMediaMessage message;
+    message.title = "QeluLyrioiPad版";
+    message.description = kit::localizedString("share_content");
+    message.thumbData = defaultThumbnail();
+    message.kind = kit::WXMediaMessage::Kind::WebPage;
+    message.url = kit::localizedString("share_appurl");
+    sendWeChat(std::move(message), scene);
+}
+
+void AppDelegate::onResp(const kit::WXResponse& response) {
+    if (response.type != kit::WXResponse::Type::SendMessage) return;
+    if (response.errCode == kit::WeChatClient::kErrCodeSuccess) {
+        Tools::showToastInWindow("分享成功");
+        const int status = sharePanel_.shareViewStatus ? sharePanel_.shareViewStatus() : 0;
+        const int uiType = sharePanel_.shareViewUIType ? sharePanel_.shareViewUIType() : 0;
+        const char* page = status == 1 ? "more" : uiType == 1 ? "player" : "random";
+        kit::Analytics::shared().event(
+            "share", kit::Dictionary{{"type", scene_ == 0 ? "weixin" : "weixinFriends"}, {"page", page}});
+    } else if (response.errCode == kit::WeChatClient::kErrCodeUserCancel) {
+        Tools::showToastInWindow("取消分享");
+    } else {
+        Tools::showToastInWindow(kit::localizedString("share_errortype"));
+    }
+    if (sharePanel_.setCurrentState) sharePanel_.setCurrentState(0);
+}
+
+} // namespace qelu

@@ -1,0 +1,250 @@
+#include "src/protocol/ProtocolTools.h"
+
+#include "src/protocol/Tools.h"
+
+#include "kit/base/Config.h"
+#include "kit/base/Json.h"
+#include "kit/base/Url.h"
+#include "kit/net/HttpRequest.h"
+#include "kit/net/RequestQueue.h"
+
+namespace qelu {
+
+namespace {
+
+constexpr const char* kNetworkResultType = "NetworkResultType";
+
+// The format's first "%@" takes `a`, the second `b`.
+std::string fillFormat(std::string_view format, std::string_view a, std::string_view b) {
+    std::string out;
+    out.reserve(format.size() + a.size() + b.size());
+    int filled = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (filled < 2 && format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@') {
+            out += filled == 0 ? a : b;
+            ++filled;
+            ++i;
+            continue;
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+// A path of the content server, or a caller's whole URL.
+std::string onContentServer(std::string_view pathOrUrl) {
+    if (kit::url::isHttp(pathOrUrl)) return std::string(pathOrUrl);
+    return kit::Config::current().host("content") + std::string(pathOrUrl);
+}
+
+// Reply keys join the information dictionary only where it has no entry of that name: a
+// server must not be able to change how its answer is routed ("protocol", "finalUrl", a
+// caller's objects).
+void mergeReplyKeys(kit::Dictionary& into, const std::optional<kit::Value>& reply) {
+    if (!reply || !reply->isDictionary()) return;
+    for (const auto& [key, value] : *reply->dictionary())
+        if (!into.count(key)) into.emplace(key, value);
+}
+
+kit::Dictionary errorDictionary(const kit::Dictionary& info, int type) {
+    kit::Dictionary d = info;
+    d[kNetworkResultType] = type;
+    return d;
+}
+
+} // namespace
+
+ProtocolTools::ProtocolTools() = default;
+// The queue goes with the instance: its requests are detached and cancelled, silently.
+ProtocolTools::~ProtocolTools() = default;
+
+std::shared_ptr<ProtocolTools> ProtocolTools::sharedProtocolTools() {
+    return std::make_shared<ProtocolTools>();
+}
+
+// ---- The envelope
+
+std::string ProtocolTools::signatureForParams(const kit::Dictionary& params) {
+    // The dictionary's order is ascending by code point, the platform's order for the ASCII
+    // keys in use. A caller's own "signature" is hashed like any other value.
+    std::string text;
+    for (const auto& [key, value] : params) {
+        if (value.isNull()) continue;
+        if (auto s = value.stringWithObject()) text += *s;
+    }
+    text += kit::Config::current().text("signing_text");
+    return Tools::md5(text);
+}
+
+kit::Dictionary ProtocolTools::signedParams(const kit::Dictionary& params) {
+    kit::Dictionary copy = params;
+    copy["signature"] = signatureForParams(params);
+    return copy;
+}
+
+std::string ProtocolTools::getParsedJsonWithParamDic(const kit::Dictionary& params) {
+    return Tools::urlEncode(kit::json::write(kit::Value(signedParams(params))));
+}
+
+// ---- Sending
+
+void ProtocolTools::initRequestQueue() {
+    if (requestQueue_) return;
+    requestQueue_ = std::make_unique<kit::RequestQueue>(kit::RequestQueue::kAppConcurrency);
+    // The queue dies with this instance, and with it every pending callback.
+    requestQueue_->setFinishHandler([this](kit::HttpRequest& r) { requestFinished(r); });
+    requestQueue_->setFailHandler([this](kit::HttpRequest& r) { requestFailed(r); });
+}
+
+void ProtocolTools::deliverNoNetwork(kit::Dictionary error) {
+    // The delegate may release this instance, or itself, from inside the callback: nothing of
+    // `this` is touched after it.
+    if (auto d = delegate_.lock()) d->protocolError(error);
+}
+
+void ProtocolTools::send(std::string url, kit::Dictionary info, int tag, bool post) {
+    info["finalUrl"] = url;
+    auto request = kit::HttpRequest::make(std::move(url));
+    if (post) request->setFormPost();
+    request->setTag(tag);
+    request->setTimeout(kTimeout);
+    request->setUserInfo(std::move(info));
+    requestQueue_->add(std::move(request));
+}
+
+void ProtocolTools::requestProtocolSignWithParams(const kit::Dictionary& params,
+                                                  const kit::Dictionary& info) {
+    initRequestQueue();
+    if (!Tools::isNetworkAvailable()) {
+        deliverNoNetwork(errorDictionary(info, NetworkResultNoNetwork));
+        return;
+    }
+    const std::string a = Tools::urlEncode(Tools::getClientInfo());
+    const std::string b = getParsedJsonWithParamDic(params);
+    send(fillFormat(onContentServer(kGeneralPath), a, b), info, kTagSigned, false);
+}
+
+void ProtocolTools::requestWithParamDictionary(const kit::Dictionary& params, std::string_view urlFormat,
+                                               const kit::Dictionary& info, bool isCache) {
+    initRequestQueue();
+    if (!Tools::isNetworkAvailable()) {
+        deliverNoNetwork(errorDictionary(info, NetworkResultNoNetwork));
+        return;
+    }
+    const std::string a = Tools::urlEncode(Tools::getClientInfo());
+    const std::string b = getParsedJsonWithParamDic(params);
+    kit::Dictionary full = info;
+    full["cacheProtocol"] = isCache;
+    send(fillFormat(onContentServer(urlFormat), a, b), std::move(full), kTagSigned, false);
+}
+
+void ProtocolTools::getSwitchs(const kit::Dictionary& info) {
+    requestWithParamDictionary(kit::Dictionary{{"type", "get_switchs"}, {"product_type", "zoridi_vori"}},
+                               kSwitchesPath, info, false);
+}
+
+void ProtocolTools::requestWithProtocol(std::string_view url, const kit::Dictionary& info) {
+    initRequestQueue();
+    if (!Tools::isNetworkAvailable()) {
+        kit::Dictionary error = info;
+        error["finalUrl"] = std::string(url);
+        error[kNetworkResultType] = int(NetworkResultNoNetwork);
+        deliverNoNetwork(std::move(error));
+        return;
+    }
+    // Values the caller already escaped reach the server escaped twice: the form the
+    // statistics, feedback and push servers decode.
+    send(kit::url::escapeWhole(url), info, kTagPlainUrl, true);
+}
+
+// ---- Replies
+
+std::optional<ProtocolTools::Outcome> ProtocolTools::judgeReply(int tag, std::string_view text,
+                                                                const kit::Dictionary& info) {
+    if (text.size() >= 6 && text.substr(0, 6) == "<html>")
+        return Outcome{false, errorDictionary(info, NetworkResultServerError)};
+
+    std::optional<kit::Value> parsed = kit::json::parse(text);
+    auto success = [&] {
+        Outcome o{true, info};
+        if (parsed)
+            o.dictionary["result"] = std::move(*parsed);
+        else
+            o.dictionary.erase("result");
+        return o;
+    };
+
+    if (tag == kTagSigned) {
+        if (parsed && parsed->isDictionary()) {
+            const kit::Value* num = parsed->find("num");
+            if (!num || !num->isNumber()) {
+                Outcome o{false, errorDictionary(info, NetworkResultNoData)};
+                mergeReplyKeys(o.dictionary, parsed);
+                return o;
+            }
+        }
+        return success();
+    }
+    if (tag == kTagPlainUrl) {
+        const kit::Value* errorcode = parsed ? parsed->find("errorcode") : nullptr;
+        const kit::Value* ok = parsed ? parsed->find("ok") : nullptr;
+        const kit::Value* totalCount = parsed ? parsed->find("totalCount") : nullptr;
+        if ((errorcode && errorcode->intValue() != 1) || (ok && ok->intValue() != 1)) {
+            Outcome o{false, errorDictionary(info, NetworkResultServerError)};
+            mergeReplyKeys(o.dictionary, parsed);
+            return o;
+        }
+        if (totalCount && totalCount->intValue() == 0)
+            return Outcome{false, errorDictionary(info, NetworkResultNoData)};
+        return success();
+    }
+    return std::nullopt;
+}
+
+void ProtocolTools::requestFinished(kit::HttpRequest& request) {
+    // Routed by the request's own information, never by what the reply carried.
+    auto outcome = judgeReply(request.tag(), request.responseString(), request.userInfo());
+    if (!outcome) return;
+    auto d = delegate_.lock();
+    if (!d) return;
+    if (outcome->success)
+        d->protocolFinish(outcome->dictionary);
+    else
+        d->protocolError(outcome->dictionary);
+}
+
+void ProtocolTools::requestFailed(kit::HttpRequest& request) {
+    if (request.error().kind == kit::HttpFailure::Cancelled) return;
+    auto error = errorDictionary(request.userInfo(), NetworkResultRequestFailed);
+    if (auto d = delegate_.lock()) d->protocolError(error);
+}
+
+// ---- Cancelling
+
+void ProtocolTools::cancelProtocolRequest(std::string_view name) {
+    if (!requestQueue_) return;
+    requestQueue_->cancelIf(
+        [&](const kit::HttpRequest& r) { return kit::stringAt(r.userInfo(), "protocol") == name; });
+}
+
+void ProtocolTools::cancelAllProtocolRequest() {
+    if (requestQueue_) requestQueue_->cancelAll();
+}
+
+void ProtocolTools::cancelProtocolForObject(const void* object, std::string_view key) {
+    if (!requestQueue_ || !object) return;
+    requestQueue_->clearHandlersAndCancelIf([&](const kit::HttpRequest& r) {
+        const kit::Value* v = kit::find(r.userInfo(), key);
+        return v && v->object() && v->object()->identity() == object;
+    });
+}
+
+int ProtocolTools::pendingRequestCount() const {
+    return requestQueue_ ? requestQueue_->runningCount() + requestQueue_->waitingCount() : 0;
+}
+
+int ProtocolTools::runningRequestCount() const {
+    return requestQueue_ ? requestQueue_->runningCount() : 0;
+}
+
+} // namespace qelu

@@ -1,0 +1,116 @@
+#include "src/protocol/StorageTools.h"
+
+#include "kit/base/Log.h"
+#include "kit/net/CookieStore.h"
+#include "kit/net/ImageCache.h"
+#include "kit/storage/Keychain.h"
+#include "kit/storage/UserDefaults.h"
+
+#include <array>
+#include <string>
+
+namespace qelu {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kCredentialKeys = {"user_hex", "sina_access_token",
+                                                             "qzone_access_token"};
+
+// Only keys and outcomes are logged here, never a value.
+void moveOutOfDefaults(std::string_view key) {
+    auto& defaults = kit::UserDefaults::standard();
+    auto old = defaults.object(key);
+    if (!old) return;
+    auto text = old->stringWithObject();
+    if (text && !kit::Keychain::shared().set(key, *text)) {
+        // Keep the only copy where it is rather than lose the login.
+        kit::logError("settings", "could not move credential \"" + std::string(key) + "\" to the keychain");
+        return;
+    }
+    if (!defaults.remove(key))
+        kit::logError("settings",
+                      "could not remove credential \"" + std::string(key) + "\" from the defaults file");
+}
+
+} // namespace
+
+bool StorageTools::isCredentialKey(std::string_view key) {
+    for (auto k : kCredentialKeys)
+        if (k == key) return true;
+    return false;
+}
+
+void StorageTools::migrateCredentials() {
+    for (auto k : kCredentialKeys)
+        moveOutOfDefaults(k);
+}
+
+void StorageTools::saveValueWithKey(std::string_view key, std::optional<kit::Value> value) {
+    if (value && value->isNull()) value.reset();
+    if (isCredentialKey(key)) {
+        moveOutOfDefaults(key);
+        auto& keychain = kit::Keychain::shared();
+        if (!value) {
+            keychain.remove(key);
+            return;
+        }
+        auto text = value->stringWithObject();
+        if (!text) {
+            kit::logWarning("settings", "credential \"" + std::string(key) + "\" is not a text; not stored");
+            keychain.remove(key);
+            return;
+        }
+        if (!keychain.set(key, *text))
+            kit::logError("settings", "could not store credential \"" + std::string(key) + "\"");
+        return;
+    }
+    if (!kit::UserDefaults::standard().set(key, std::move(value)))
+        kit::logError("settings", "could not save \"" + std::string(key) + "\"");
+}
+
+std::optional<kit::Value> StorageTools::valueForKey(std::string_view key) {
+    if (isCredentialKey(key)) {
+        moveOutOfDefaults(key);
+        if (auto text = kit::Keychain::shared().get(key)) return kit::Value(*text);
+        // A value the keychain refused stays readable where it was.
+        return kit::UserDefaults::standard().object(key);
+    }
+    return kit::UserDefaults::standard().object(key);
+}
+
+std::optional<std::string> StorageTools::stringForKey(std::string_view key) {
+    auto v = valueForKey(key);
+    if (!v || !(v->isString() || v->isNumber())) return std::nullopt;
+    return v->stringWithObject();
+}
+
+void StorageTools::removeValueForKey(std::string_view key) {
+    if (isCredentialKey(key)) {
+        moveOutOfDefaults(key);
+        kit::Keychain::shared().remove(key);
+        return;
+    }
+    kit::UserDefaults::standard().remove(key);
+}
+
+void StorageTools::cleanDBIDCache() {
+    removeValueForKey("fav_like_video_dbid");
+    removeValueForKey("delete_like_video_dbid");
+    kit::UserDefaults::standard().synchronize();
+}
+
+void StorageTools::cleanCurrentUserInfo() {
+    cleanDBIDCache();
+    // "username", "logintype" and the social keys stay: the Sina Weibo and Renren
+    // connections outlive a log-off.
+    for (auto key : {"userid", "nickname", "ufaceurl", "user_hex"})
+        removeValueForKey(key);
+    auto images = kit::ImageCache::shared();
+    images->clearDisk();
+    images->cleanExpired();
+    images->clearMemory();
+    kit::CookieStore::shared()->clear();
+    kit::UserDefaults::standard().synchronize();
+}
+
+} // namespace qelu

@@ -1,0 +1,377 @@
+#include "devserver/Catalogue.h"
+#include "devserver/Envelope.h"
+#include "devserver/Media.h"
+#include "devserver/Server.h"
+
+#include "kit/base/Crypto.h"
+#include "kit/base/Json.h"
+#include "kit/base/Url.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <set>
+
+namespace {
+
+constexpr const char* kSigning = "k3y-0f-test";
+
+kit::Dictionary clientInfo() {
+    kit::Dictionary info;
+    info["model"] = "iPad";
+    info["os"] = "ios";
+    info["version"] = "120";
+    return info;
+}
+
+// The envelope written out by hand, as the app builds it, so the server is checked against
+// the algorithm and not against itself.
+std::string target(std::string_view path, const kit::Dictionary& params, const std::string& signature) {
+    kit::Dictionary withSignature = params;
+    withSignature["signature"] = signature;
+    return std::string(path) +
+           "?client_info=" + kit::url::encodeComponent(kit::json::write(kit::Value(clientInfo()))) +
+           "&json=" + kit::url::encodeComponent(kit::json::write(kit::Value(withSignature)));
+}
+
+kit::Dictionary topVideos() {
+    kit::Dictionary p;
+    p["type"] = "get_top_videos";
+    p["app_type"] = "ipad";
+    p["start"] = "0";
+    p["num"] = "10";
+    return p;
+}
+
+std::string topVideosSignature() {
+    return kit::md5Hex(std::string("ipad") + "10" + "0" + "get_top_videos" + kSigning);
+}
+
+kit::Value parse(const std::string& body) {
+    auto v = kit::json::parse(body);
+    return v ? *v : kit::Value(std::string("<not json>"));
+}
+
+bool hasNumericNum(const kit::Value& v) {
+    const kit::Value* num = v.find("num");
+    return num && num->isNumber();
+}
+
+class DevserverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.handle("get_top_videos", [this](const devserver::ApiRequest& r) {
+            auto& c = r.server.catalogue();
+            std::vector<const devserver::MV*> list;
+            for (const auto& id : c.findChart("all")->flvids)
+                list.push_back(c.findMV(id));
+            list.resize(std::size_t(std::stoi(r.param("num").value_or("10"))));
+            return devserver::okReply(c.videosJson(list, server.baseUrl()));
+        });
+        ASSERT_TRUE(server.start(0));
+        client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+    }
+
+    httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
+        return client->Get(path, headers);
+    }
+
+    devserver::Server server{{.seed = 7, .signingText = kSigning}};
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(DevserverTest, CorrectlySignedRequestIsAnsweredWithNumericNum) {
+    auto res = get(target("/api/api.mv.php", topVideos(), topVideosSignature()));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    kit::Value reply = parse(res->body);
+    EXPECT_TRUE(hasNumericNum(reply)) << res->body;
+    ASSERT_TRUE(reply.find("data") && reply.find("data")->isArray());
+    EXPECT_EQ(reply.find("data")->count(), 10u);
+    const kit::Value& first = *reply.find("data")->at(0);
+    EXPECT_EQ(first.find("pic")->string()->rfind(server.baseUrl() + "/pic/", 0), 0u);
+
+    auto log = server.requestsOfType("get_top_videos");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].signatureValid);
+    EXPECT_EQ(log[0].param("start"), "0");
+    EXPECT_EQ(kit::stringAt(*log[0].clientInfo, "model"), "iPad");
+}
+
+TEST_F(DevserverTest, EnvelopeRefusalsCarryNoNum) {
+    kit::Dictionary tampered = topVideos();
+    tampered["num"] = "11";
+    kit::Dictionary unknown = topVideos();
+    unknown["type"] = "no_such_request";
+    struct Case {
+        const char* name;
+        std::string target;
+        std::int64_t code;
+    } cases[] = {
+        {"tampered value", target("/api/api.mv.php", tampered, topVideosSignature()), -2},
+        {"wrong signing text",
+         target("/api/api.mv.php", topVideos(), kit::md5Hex("ipad100get_top_videosother")), -2},
+        {"no signature",
+         "/api/api.mv.php?client_info=%7B%7D&json=" +
+             kit::url::encodeComponent(kit::json::write(kit::Value(topVideos()))),
+         -2},
+        {"json missing", "/api/api.mv.php?client_info=%7B%7D", -1},
+        {"json not an object", "/api/api.mv.php?client_info=%7B%7D&json=%5B1%5D", -1},
+        {"client_info missing",
+         target("/api/api.mv.php", topVideos(), topVideosSignature()).substr(0, 16) +
+             "?json=" + kit::url::encodeComponent(kit::json::write(kit::Value(topVideos()))),
+         -1},
+        {"unknown type", devserver::signedTarget("/api/api.mv.php", unknown, clientInfo(), kSigning), -3},
+    };
+    for (const auto& c : cases) {
+        auto res = get(c.target);
+        ASSERT_TRUE(res) << c.name;
+        kit::Value reply = parse(res->body);
+        EXPECT_FALSE(reply.find("num")) << c.name << ": " << res->body;
+        ASSERT_TRUE(reply.find("error")) << c.name << ": " << res->body;
+        EXPECT_EQ(reply.find("error")->find("code")->integerValue(), c.code) << c.name;
+    }
+    EXPECT_FALSE(server.requests().at(0).signatureValid);
+}
+
+TEST(DevserverSignature, FollowsTheClientAlgorithm) {
+    kit::Dictionary p;
+    p["type"] = "x";
+    p["b_null"] = kit::Value::null(); // written as null, contributes nothing
+    p["a_number"] = 5;                // contributes "5"
+    p["B_upper"] = "U";               // upper case sorts before "_" and lower case
+    p["signature"] = "old";           // replaced, never signed
+    EXPECT_EQ(devserver::signatureFor(p, "salt"), kit::md5Hex("U5xsalt"));
+}
+
+TEST_F(DevserverTest, SwitchesPathIsSignedToo) {
+    kit::Dictionary p;
+    p["type"] = "get_switchs";
+    p["product_type"] = "zoridi_vori";
+    auto good = get(devserver::signedTarget("/api/api.client_public.php", p, clientInfo(), kSigning));
+    ASSERT_TRUE(good);
+    kit::Value reply = parse(good->body);
+    EXPECT_TRUE(hasNumericNum(reply));
+    EXPECT_EQ(kit::stringAt(*reply.find("data")->dictionary(), "switch_reccommend"), "1");
+    auto bad = get(devserver::signedTarget("/api/api.client_public.php", p, clientInfo(), "wrong"));
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(parse(bad->body).find("num"));
+}
+
+TEST_F(DevserverTest, FaultScriptShapesTheAnswer) {
+    const std::string ok = target("/api/api.mv.php", topVideos(), topVideosSignature());
+    enum class Expect { Html, NotJson, NoNum, Normal, Broken, Body };
+    struct Case {
+        const char* name;
+        devserver::Fault fault;
+        int status;
+        Expect expect;
+    } cases[] = {
+        {"html page", devserver::Fault::htmlPage(), 502, Expect::Html},
+        {"html page 500", devserver::Fault::htmlPage(500), 500, Expect::Html},
+        {"not json", devserver::Fault::notJson(), 200, Expect::NotJson},
+        {"missing num", devserver::Fault::missingNum(), 200, Expect::NoNum},
+        {"status keeps body", devserver::Fault::httpStatus(500), 500, Expect::Normal},
+        {"status with body", devserver::Fault::httpStatus(404, "gone"), 404, Expect::Body},
+        {"delay", devserver::Fault::delay(0.01), 200, Expect::Normal},
+        {"slow body", devserver::Fault::slowBody(0.001, 512), 200, Expect::Normal},
+        {"reset mid-body", devserver::Fault::reset(), 0, Expect::Broken},
+    };
+    for (const auto& c : cases) {
+        for (bool byType : {true, false}) {
+            server.clearFaults();
+            if (byType)
+                server.setFaultForType("get_top_videos", c.fault);
+            else
+                server.setFaultForPath("/api/api.mv.php", c.fault);
+            auto res = get(ok);
+            std::string label = std::string(c.name) + (byType ? " (type)" : " (path)");
+            if (c.expect == Expect::Broken) {
+                EXPECT_FALSE(res) << label;
+                continue;
+            }
+            ASSERT_TRUE(res) << label;
+            EXPECT_EQ(res->status, c.status) << label;
+            kit::Value reply = parse(res->body);
+            switch (c.expect) {
+            case Expect::Html:
+                EXPECT_EQ(res->body.rfind("<html>", 0), 0u) << label;
+                break;
+            case Expect::NotJson:
+                EXPECT_FALSE(kit::json::parse(res->body)) << label;
+                break;
+            case Expect::NoNum:
+                EXPECT_FALSE(reply.find("num")) << label;
+                EXPECT_TRUE(reply.find("data")) << label;
+                break;
+            case Expect::Normal:
+                EXPECT_TRUE(hasNumericNum(reply)) << label << ": " << res->body.substr(0, 80);
+                break;
+            case Expect::Body:
+                EXPECT_EQ(res->body, "gone") << label;
+                break;
+            case Expect::Broken:
+                break;
+            }
+            EXPECT_EQ(server.requests().back().fault, c.fault.name()) << label;
+        }
+    }
+}
+
+TEST_F(DevserverTest, TypeFaultWinsAndOnceWearsOff) {
+    const std::string ok = target("/api/api.mv.php", topVideos(), topVideosSignature());
+    server.setFaultForPath("/api/api.mv.php", devserver::Fault::notJson());
+    server.setFaultForType("get_top_videos", devserver::Fault::htmlPage().once());
+    EXPECT_EQ(get(ok)->body.rfind("<html>", 0), 0u);
+    EXPECT_FALSE(kit::json::parse(get(ok)->body)); // the path's fault, now the type's is used up
+    server.clearFaults();
+    EXPECT_TRUE(hasNumericNum(parse(get(ok)->body)));
+}
+
+TEST_F(DevserverTest, ControlEndpointSetsFaultsAndReadsTheLog) {
+    const std::string ok = target("/api/api.mv.php", topVideos(), topVideosSignature());
+    auto set =
+        client->Post("/__control/fault", R"({"type": "get_top_videos", "kind": "status", "status": 503})",
+                     "application/json");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200);
+    EXPECT_EQ(get(ok)->status, 503);
+    EXPECT_EQ(
+        client->Post("/__control/fault", R"({"kind": "bogus", "path": "/"})", "application/json")->status,
+        400);
+    auto log = get("/__control/log");
+    ASSERT_TRUE(log);
+    kit::Value entries = parse(log->body);
+    ASSERT_TRUE(entries.isArray());
+    ASSERT_EQ(entries.count(), 1u); // control requests are not logged
+    EXPECT_EQ(kit::stringAt(*entries.at(0)->dictionary(), "type"), "get_top_videos");
+    EXPECT_EQ(kit::stringAt(*entries.at(0)->dictionary(), "fault"), "status");
+    client->Post("/__control/clear-faults", "", "application/json");
+    EXPECT_EQ(get(ok)->status, 200);
+}
+
+TEST_F(DevserverTest, RoutesSeeFormsQueriesAndWildcards) {
+    server.route("POST", "/t-signin2", [](const devserver::Request& r) {
+        kit::Value v = kit::Dictionary{};
+        v["code"] = r.formValue("e") == "a@b.c" ? 1 : -1004;
+        return devserver::Reply::json(v);
+    });
+    server.route("GET", "/site/*", [](const devserver::Request& r) {
+        return devserver::Reply::text("page " + r.wildcard + " " + r.queryValue("q").value_or("-"));
+    });
+    auto login = client->Post("/t-signin2", "e=a%40b.c&p=x+y", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(parse(login->body).find("code")->integerValue(), 1);
+    EXPECT_EQ(server.requests("/t-signin2").at(0).formValue("p"), "x y");
+    auto page = get("/site/mv/1.html?q=%E4%B8%AD");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "page mv/1.html 中");
+    EXPECT_EQ(get("/nowhere")->status, 404);
+}
+
+TEST_F(DevserverTest, MediaHonoursByteRanges) {
+    const std::string flvid = server.catalogue().mvs.at(3).flvid;
+    const std::string path = devserver::Catalogue::mediaPath(flvid, "normal");
+    const std::string bytes = devserver::mediaBytes(flvid, "normal", server.catalogue().mvs.at(3).durationMs);
+    const std::size_t size = bytes.size();
+    ASSERT_GT(size, 100u * 1024);
+    EXPECT_EQ(bytes.substr(4, 4), "ftyp");
+
+    auto whole = get(path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+    EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+
+    struct Case {
+        std::string range;
+        int status;
+        std::size_t first, last;
+    } cases[] = {
+        {"bytes=100-199", 206, 100, 199},
+        {"bytes=1000-", 206, 1000, size - 1},
+        {"bytes=-50", 206, size - 50, size - 1},
+        {"bytes=10-" + std::to_string(size + 99), 206, 10, size - 1},
+        {"bytes=" + std::to_string(size) + "-", 416, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto res = get(path, {{"Range", c.range}});
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        if (c.status == 206) {
+            EXPECT_EQ(res->body, bytes.substr(c.first, c.last - c.first + 1)) << c.range;
+            EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                                  std::to_string(c.last) + "/" +
+                                                                  std::to_string(size))
+                << c.range;
+        } else {
+            EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
+        }
+    }
+    EXPECT_EQ(get(devserver::Catalogue::mediaPath("999", "normal"))->status, 404);
+    EXPECT_NE(devserver::mediaBytes(flvid, "high"), bytes);
+}
+
+TEST_F(DevserverTest, ResetCutsAMediaDownloadMidBody) {
+    const std::string flvid = server.catalogue().mvs.at(0).flvid;
+    server.setFaultForPath(devserver::Catalogue::mediaPath(flvid, "normal"), devserver::Fault::reset());
+    std::size_t received = 0;
+    auto res = client->Get(devserver::Catalogue::mediaPath(flvid, "normal"), [&](const char*, std::size_t n) {
+        received += n;
+        return true;
+    });
+    EXPECT_FALSE(res);
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, devserver::mediaSize(flvid, "normal"));
+}
+
+TEST_F(DevserverTest, PicturesAreDrawnPngs) {
+    const std::string flvid = server.catalogue().mvs.at(0).flvid;
+    auto res = get(devserver::Catalogue::picturePath(flvid, devserver::PictureSize::Middle));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(res->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(devserver::drawPicture(flvid, "t", 40, 30), devserver::drawPicture(flvid, "t", 40, 30));
+    EXPECT_EQ(get("/pic/.png")->status, 404);
+}
+
+TEST(DevserverCatalogue, SameSeedSameCatalogue) {
+    auto a = devserver::Catalogue::generate(42);
+    auto b = devserver::Catalogue::generate(42);
+    auto other = devserver::Catalogue::generate(43);
+    ASSERT_GE(a.mvs.size(), 300u);
+    auto all = [](const devserver::Catalogue& c) {
+        std::vector<const devserver::MV*> list;
+        for (const auto& mv : c.mvs)
+            list.push_back(&mv);
+        return kit::json::write(c.videosJson(list, "http://h"));
+    };
+    EXPECT_EQ(all(a), all(b));
+    EXPECT_NE(all(a), all(other));
+
+    std::set<std::string> ids;
+    for (const auto& mv : a.mvs) {
+        EXPECT_TRUE(ids.insert(mv.flvid).second) << mv.flvid;
+        EXPECT_EQ(mv.flvid.find_first_not_of("0123456789"), std::string::npos);
+        EXPECT_TRUE(a.findArtist(mv.artistId));
+        EXPECT_TRUE(devserver::Catalogue::findCategory(a.areas, mv.areaId));
+        EXPECT_TRUE(devserver::Catalogue::findCategory(a.styles, mv.styleId));
+        EXPECT_TRUE(devserver::Catalogue::findCategory(a.languages, mv.languageId));
+        EXPECT_GT(mv.durationMs, 0);
+    }
+    const auto* chart = a.findChart("all");
+    ASSERT_TRUE(chart);
+    ASSERT_FALSE(chart->flvids.empty());
+    for (std::size_t i = 1; i < chart->flvids.size(); ++i)
+        EXPECT_GE(a.findMV(chart->flvids[i - 1])->times, a.findMV(chart->flvids[i])->times);
+    ASSERT_FALSE(a.users.empty());
+    EXPECT_EQ(a.users[0].userHex.size(), 32u);
+}
+
+TEST(DevserverStart, RefusesANonLoopbackHost) {
+    devserver::Server s({.host = "0.0.0.0", .signingText = "x"});
+    EXPECT_FALSE(s.start(0));
+}
+
+} // namespace
