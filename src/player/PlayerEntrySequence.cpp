@@ -1,0 +1,39 @@
+#include "src/player/PlayerEntrySequence.h"
+
+#include "src/player/PlayListManager.h"
+#include "src/player/VideoPlayer.h"
+
+#include "kit/base/Shared.h"
+
+namespace qelu {
+
+namespace {
+struct PresenterSlot {
+    PlayerEntrySequence::Presenter presenter;
+};
+} // namespace
+
+void PlayerEntrySequence::fillQueue(const Entry& entry) {
+    VideoPlayer::sharedInstance()->end();
+    auto queue = PlayListManager::sharedInstance();
+    queue->setTotalcount(entry.totalcount);
+    queue->playList() = entry.videos;
+    queue->setVideoSource(entry.source);
+    if (entry.source == VideoSourceSongList) queue->setSonglist(entry.songlist);
+    queue->setPlayingItemIndex(entry.index);
+}
+
+void PlayerEntrySequence::presentPlayer(const std::shared_ptr<kit::ui::ViewController>& from) {
+    if (auto presenter = kit::shared<PresenterSlot>()->presenter) presenter(from);
+}
+
+void PlayerEntrySequence::perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from) {
+    fillQueue(entry);
+    presentPlayer(from);
+}
+
+void PlayerEntrySequence::setPresenter(Presenter presenter) {
+    kit::shared<PresenterSlot>()->presenter = std::move(presenter);
+}
+
+} // namespace qelu

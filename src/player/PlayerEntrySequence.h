@@ -1,0 +1,48 @@
+#pragma once
+// The one way a screen starts playback: end the engine, fill the queue, set the position,
+// present the full-screen player. Screens check their own precondition first; the browsing
+// screens close the song-list panel between filling and presenting, so the two halves can
+// also be called apart.
+
+#include "src/model/SongList.h"
+#include "src/model/Video.h"
+#include "src/player/VideoSource.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kit::ui {
+class ViewController;
+}
+
+namespace qelu {
+
+class PlayerEntrySequence {
+public:
+    struct Entry {
+        int source = VideoSourceRecommend;
+        int totalcount = 0;
+        std::vector<VideoPtr> videos;
+        int index = 0;
+        SongListPtr songlist; // song-list entries only
+    };
+    // Makes the full-screen player and presents it modally, animated, from the caller.
+    using Presenter = std::function<void(const std::shared_ptr<kit::ui::ViewController>& from)>;
+
+    PlayerEntrySequence() = delete;
+
+    // End the engine, fill the queue, then set the index last (it reads the source and the
+    // list, posts "playingVideoChanaged" and fetches a page when needed).
+    static void fillQueue(const Entry& entry);
+    // Present the player through the installed presenter; nothing without one.
+    static void presentPlayer(const std::shared_ptr<kit::ui::ViewController>& from);
+    // Both halves in order.
+    static void perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from);
+
+    // The full-screen player installs its presenter here (process-wide, reset with the
+    // shared instances).
+    static void setPresenter(Presenter presenter);
+};
+
+} // namespace qelu

@@ -1,0 +1,162 @@
+#pragma once
+// The test environment (temporary home, manual-clock main loop, fresh shared instances, every
+// host on an in-process devserver) on Wi-Fi, plus a delegate and hooks that record what
+// the engine and the queue do.
+
+#include "src/player/PlayListManager.h"
+#include "src/player/PlayerHooks.h"
+#include "src/player/VideoPlayer.h"
+#include "src/protocol/StorageTools.h"
+
+#include "devserver/Server.h"
+
+#include "kit/base/Config.h"
+#include "kit/base/Shared.h"
+#include "kit/media/MediaProfile.h"
+#include "kit/media/MoviePlayer.h"
+#include "kit/net/Reachability.h"
+#include "kit/runtime/NotificationCenter.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/testing/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace player_test {
+
+using qelu::VideoPlayerDelegate;
+using Callback = VideoPlayerDelegate::Callback;
+
+// Records state callbacks in order ("idle", "url", "loading", "play", "pause", "fail:N",
+// "netdisable", "unavailable", "exit"); times and buffers apart.
+struct Recorder : VideoPlayerDelegate {
+    std::vector<std::string> log;
+    std::vector<double> times;
+    std::vector<double> buffers;
+    std::set<Callback> refused;
+
+    bool answers(Callback c) const override { return !refused.count(c); }
+    void onPlayerEnterIdleState() override { log.push_back("idle"); }
+    void onPlayerEnterGettingUrlState() override { log.push_back("url"); }
+    void onPlayerEnterLoadingState() override { log.push_back("loading"); }
+    void onPlayerEnterPlayState() override { log.push_back("play"); }
+    void onPlayerEnterPauseState() override { log.push_back("pause"); }
+    void onPlaybackTimeChange(double t) override { times.push_back(t); }
+    void onPlayCacheDurationChange(double t) override { buffers.push_back(t); }
+    void onFailGetPlayUrl(int type) override { log.push_back("fail:" + std::to_string(type)); }
+    void onNetworkDisable() override { log.push_back("netdisable"); }
+    void onVideoUnavailable() override { log.push_back("unavailable"); }
+    void exit() override { log.push_back("exit"); }
+};
+
+struct Event {
+    std::string id;
+    std::optional<std::string> label;
+    kit::Dictionary attributes;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_ = std::make_unique<kit::testing::Environment>();
+        loop_ = &env_->loop();
+        server_ = &env_->server();
+        auto reach = kit::Reachability::shared();
+        reach->setForcedStatus(2);
+        reach->startNotifier();
+
+        auto& hooks = qelu::playerHooks();
+        hooks.event = [this](const std::string& id, const std::optional<std::string>& label,
+                             const kit::Dictionary& attrs) {
+            events_.push_back({id, label, attrs});
+        };
+        hooks.reportVV = [this](const qelu::Video& v) {
+            reports_.push_back(v.flvid.value_or("") + "|" + v.cid.value_or("") + "|" + v.textid.value_or(""));
+        };
+        hooks.addRecord = [this](const std::string& t, const std::string& id) {
+            records_.push_back(id + "@" + t);
+        };
+        hooks.toastShown = [this](const std::string& text) { toasts_.push_back(text); };
+        hooks.showAlert = [this](const std::string& message, int tag, std::function<void(int)> answer) {
+            alerts_.push_back({message, tag});
+            answer_ = std::move(answer);
+        };
+        delegate_ = std::make_shared<Recorder>();
+    }
+
+    void TearDown() override { env_.reset(); }
+
+    // Turns the loop until pred holds, letting the network worker's answers in and moving the
+    // kit clock on in small steps (the movie player buffers on it), up to `kitSeconds`.
+    bool until(const std::function<bool()>& pred, double kitSeconds = 30) {
+        for (double t = 0; t <= kitSeconds; t += 0.05) {
+            if (loop_->runUntil(pred, 0.02)) return true;
+            loop_->advance(0.05);
+        }
+        return pred();
+    }
+    // Advances the kit clock in small steps, letting answers in between.
+    void advance(double seconds, double step = 0.1) {
+        for (double t = 0; t < seconds - 1e-9; t += step) {
+            loop_->advance(step);
+            loop_->runUntil([] { return false; }, 0.0);
+        }
+    }
+
+    [[nodiscard]] const devserver::MV& mv(std::size_t i) const { return server_->catalogue().mvs.at(i); }
+    [[nodiscard]] std::string mediaUrl(const std::string& flvid, const std::string& q) const {
+        return server_->baseUrl() + devserver::Catalogue::mediaPath(flvid, q);
+    }
+    // A stream that prepares at once and buffers 10 s of media per second.
+    void profileStreams(double duration = 200, double rate = 10) {
+        kit::MediaProfile p;
+        p.duration = duration;
+        p.bufferRate = rate;
+        p.playThroughThreshold = 5;
+        kit::MediaRegistry::shared().setDefaultProfile(p);
+    }
+    // A queue of the first `count` catalogue MVs, as an entry would leave it.
+    void fillQueue(int source, std::size_t count, int index = 0, int total = 150) {
+        auto q = qelu::PlayListManager::sharedInstance();
+        q->playList().clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            auto v =
+                qelu::Video::videoWithDictionary(server_->catalogue().videoJson(mv(i), server_->baseUrl()));
+            q->playList().push_back(v);
+        }
+        q->setTotalcount(total);
+        q->setVideoSource(source);
+        q->setPlayingItemIndex(index);
+    }
+    std::shared_ptr<qelu::VideoPlayer> engine() {
+        auto e = qelu::VideoPlayer::sharedInstance();
+        e->setDelegate(delegate_);
+        return e;
+    }
+    [[nodiscard]] std::size_t lookups() const {
+        return server_->requests("/mobile/" + mv(0).flvid + "/").size();
+    }
+    [[nodiscard]] std::vector<std::string> eventIds() const {
+        std::vector<std::string> out;
+        for (const auto& e : events_)
+            out.push_back(e.id);
+        return out;
+    }
+
+    std::unique_ptr<kit::testing::Environment> env_;
+    kit::RunLoop* loop_ = nullptr;
+    devserver::Server* server_ = nullptr;
+    std::shared_ptr<Recorder> delegate_;
+    std::vector<Event> events_;
+    std::vector<std::string> reports_;
+    std::vector<std::string> records_;
+    std::vector<std::string> toasts_;
+    std::vector<std::pair<std::string, int>> alerts_;
+    std::function<void(int)> answer_;
+};
+
+} // namespace player_test
