@@ -1,0 +1,193 @@
+#include "kit/render/HostMain.h"
+
+#include "kit/base/Config.h"
+#include "kit/render/DesktopHost.h"
+#include "kit/render/HeadlessHost.h"
+#include "kit/render/ScriptRunner.h"
+#include "kit/runtime/Application.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/storage/Home.h"
+#include "kit/ui/Image.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace kit::render {
+
+HostOptions parseHostArguments(int argc, const char* const* argv) {
+    HostOptions o;
+    if (argc > 0 && argv[0]) o.program = std::filesystem::path(argv[0]).filename().string();
+    auto setError = [&](std::string e) {
+        if (o.error.empty()) o.error = std::move(e);
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i] ? argv[i] : "";
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto takeValue = [&](std::string& into) {
+            if (inlineValue) {
+                into = value;
+            } else if (i + 1 < argc && argv[i + 1]) {
+                into = argv[++i];
+            } else {
+                setError(arg + " needs a value");
+                return;
+            }
+            if (into.empty()) setError(arg + " needs a value");
+        };
+        if (arg == "--headless" && !inlineValue)
+            o.headless = true;
+        else if ((arg == "--help" || arg == "-h") && !inlineValue)
+            o.help = true;
+        else if (arg == "--home")
+            takeValue(o.home);
+        else if (arg == "--config")
+            takeValue(o.config);
+        else if (arg == "--script")
+            takeValue(o.script);
+        else if (arg == "--shot")
+            takeValue(o.shot);
+        else if (arg == "--scale") {
+            std::string s;
+            takeValue(s);
+            if (s == "1")
+                o.scale = 1;
+            else if (s == "2")
+                o.scale = 2;
+            else if (!s.empty())
+                setError("--scale takes 1 or 2, not '" + s + "'");
+        } else {
+            setError("unknown argument '" + arg + "'");
+        }
+    }
+    return o;
+}
+
+std::string hostUsage(std::string_view program) {
+    std::string p(program);
+    return "usage: " + p +
+           " [options]\n"
+           "  --headless        run without a window, on a manual clock\n"
+           "  --home DIR        the app's home folder (Documents, Library, tmp)\n"
+           "  --config FILE     the settings of the build (default: config/default.json)\n"
+           "  --script FILE|-   run an automation script (\"-\": standard input)\n"
+           "  --shot FILE       write a picture of the window at the end (after the script)\n"
+           "  --scale 1|2       pixels per point of pictures and of the window (default 1)\n"
+           "  --help            this text\n"
+           "Script lines: tap X Y | press X Y SECONDS | drag X1 Y1 X2 Y2 SECONDS |\n"
+           "  swipe left|right|up|down [X Y] | type TEXT | key NAME | wait SECONDS | settle |\n"
+           "  shot FILE | dump | net none|wwan|wifi | background | foreground | memory-warning |\n"
+           "  open-url URL | push JSON | volume X | route-unplug | social KIT approve|cancel|fail |\n"
+           "  quit        (# starts a comment line)\n";
+}
+
+int runHost(const HostOptions& o, const std::function<void()>& startApp) {
+    const std::string& prog = o.program;
+    if (o.help) {
+        std::cout << hostUsage(prog);
+        return 0;
+    }
+    if (!o.error.empty()) {
+        std::cerr << prog << ": " << o.error << '\n' << hostUsage(prog);
+        return 2;
+    }
+
+    // The script is read and checked before anything starts: a typo costs no start-up.
+    ScriptParse script;
+    const bool hasScript = !o.script.empty();
+    if (hasScript) {
+        std::string text;
+        if (o.script == "-") {
+            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        } else {
+            std::ifstream in(o.script, std::ios::binary);
+            if (!in) {
+                std::cerr << prog << ": cannot read the script " << o.script << '\n';
+                return 2;
+            }
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
+        script = parseScript(text);
+        if (!script.ok()) {
+            for (const auto& e : script.errors)
+                std::cerr << prog << ": script: " << e << '\n';
+            return 2;
+        }
+    }
+
+    if (!o.home.empty() && !kit::Home::setRoot(o.home)) {
+        std::cerr << prog << ": cannot use " << o.home << " as the home folder\n";
+        return 1;
+    }
+    if (!o.config.empty()) {
+        std::string why;
+        if (!kit::Config::load(o.config, &why)) {
+            std::cerr << prog << ": cannot read the settings " << o.config << ": " << why << '\n';
+            return 1;
+        }
+        kit::Config::setCommandLinePath(o.config);
+    }
+    ui::Image::setPreferredScale(o.scale);
+
+    std::unique_ptr<Host> host;
+    if (o.headless) {
+        if (!RunLoop::main().clock().isManual())
+            RunLoop::setMain(std::make_shared<RunLoop>(std::make_shared<ManualClock>()));
+        host = std::make_unique<HeadlessHost>(o.scale);
+    } else {
+        auto desktop = std::make_unique<DesktopHost>(o.scale);
+        std::string why;
+        if (!desktop->open(&why)) {
+            std::cerr << prog << ": " << why << " (use --headless to run without a display)\n";
+            return 1;
+        }
+        host = std::move(desktop);
+    }
+
+    try {
+        if (startApp) startApp();
+        auto& app = kit::Application::shared();
+        if (!app.hasFinishedLaunching()) app.fireDidFinishLaunching();
+    } catch (const std::exception& e) {
+        std::cerr << prog << ": the app failed to start: " << e.what() << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << prog << ": the app failed to start\n";
+        return 1;
+    }
+    host->pass(0);
+
+    int status = 0;
+    if (hasScript) {
+        ScriptRunner runner(*host, std::cout, std::cerr);
+        status = runner.run(script);
+    }
+    if (!o.shot.empty() && !host->quitRequested()) {
+        host->settle();
+        std::string why;
+        if (!host->saveShot(o.shot, &why)) {
+            std::cerr << prog << ": --shot: " << why << '\n';
+            status = status ? status : 1;
+        }
+    }
+    if (!o.headless && status == 0 && !host->quitRequested()) status = host->run();
+    // Ending without `quit` still ends through the life cycle, so the app saves what it keeps.
+    host->requestQuit();
+    RunLoop::main().settle();
+    return status;
+}
+
+} // namespace kit::render
