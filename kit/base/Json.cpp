@@ -118,24 +118,6 @@ std::optional<Value> parseBytes(const char* first, const char* last, std::string
     return v;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when it is broken.
 std::size_t validSequence(std::string_view s, std::size_t i) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -315,7 +297,7 @@ std::string escapeString(std::string_view s) {
             out.append(s.substr(i, n));
             i += n;
         } else {
-            appendUtf8(out, 0xFFFD);
+            out += text::fromCodePoint(0xFFFD);
             ++i;
         }
     }

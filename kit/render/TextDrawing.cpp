@@ -1,5 +1,7 @@
 #include "kit/render/TextDrawing.h"
 
+#include "kit/ui/TextContext.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -26,25 +28,6 @@ std::string keyFor(std::string_view text, const ui::Font& font) {
     return k;
 }
 
-// One drawing context for the process, never torn down: fontconfig's caches behind a font
-// map are not freed with it, and making a font map per picture is slow.
-PangoContext* drawingContext() {
-    static PangoContext* ctx = [] {
-        // Hinting off, as the kit measures: text lands where the layout computed it.
-        PangoFontMap* map = pango_cairo_font_map_new();
-        PangoContext* c = pango_font_map_create_context(map);
-        g_object_unref(map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_language(c, pango_language_from_string("zh-cn"));
-        return c;
-    }();
-    return ctx;
-}
 
 } // namespace
 
@@ -63,7 +46,7 @@ struct TextDrawing::Impl {
             it->second.used = true;
             return it->second.layout;
         }
-        PangoLayout* l = pango_layout_new(drawingContext());
+        PangoLayout* l = pango_layout_new(ui::textContext());
         PangoFontDescription* d = pango_font_description_new();
         pango_font_description_set_family(d, font.family().c_str());
         pango_font_description_set_weight(d, PangoWeight(int(font.weight())));

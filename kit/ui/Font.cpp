@@ -1,4 +1,5 @@
 #include "kit/ui/Font.h"
+#include "kit/ui/TextContext.h"
 
 #include <pango/pangocairo.h>
 
@@ -14,9 +15,12 @@ namespace {
 constexpr const char* kCjkFamily = "Noto Sans CJK SC";
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
-// One measuring context for the process, with hinting off so sizes do not depend on the
-// machine's font settings.
-PangoContext* measuringContext() {
+} // namespace
+
+// One text context for the process, for measuring and for drawing, with hinting off so sizes
+// do not depend on the machine's font settings and text lands where the layout computed it.
+// Never torn down: fontconfig's caches behind a font map are not freed with it.
+PangoContext* textContext() {
     static PangoContext* ctx = [] {
         PangoFontMap* map = pango_cairo_font_map_new();
         PangoContext* c = pango_font_map_create_context(map);
@@ -32,6 +36,8 @@ PangoContext* measuringContext() {
     }();
     return ctx;
 }
+
+namespace {
 
 struct DescDeleter {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
@@ -52,7 +58,7 @@ struct LayoutDeleter {
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
 LayoutPtr makeLayout(std::string_view text, const Font& font) {
-    PangoLayout* l = pango_layout_new(measuringContext());
+    PangoLayout* l = pango_layout_new(textContext());
     auto desc = makeDescription(font);
     pango_layout_set_font_description(l, desc.get());
     pango_layout_set_text(l, text.data(), int(text.size()));
@@ -183,7 +189,7 @@ struct Metrics {
 };
 Metrics metricsOf(const Font& f) {
     auto desc = makeDescription(f);
-    PangoFontMetrics* m = pango_context_get_metrics(measuringContext(), desc.get(), nullptr);
+    PangoFontMetrics* m = pango_context_get_metrics(textContext(), desc.get(), nullptr);
     Metrics out{double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE,
                 double(pango_font_metrics_get_descent(m)) / PANGO_SCALE};
     pango_font_metrics_unref(m);
