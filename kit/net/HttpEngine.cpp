@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +124,13 @@ struct Transfer {
             }
         }
         if (!openMode) return;
+        // The offset was read on the main thread; a cancelled transfer of the same file may have
+        // flushed more bytes since. Cut back to it so the appended range lines up byte for byte.
+        if (fileBase > 0) {
+            std::error_code ec;
+            if (std::filesystem::file_size(spec.downloadPath, ec) > std::uintmax_t(fileBase) && !ec)
+                std::filesystem::resize_file(spec.downloadPath, std::uintmax_t(fileBase), ec);
+        }
         file = std::fopen(spec.downloadPath.c_str(), openMode);
         if (!file) {
             result.fileError = true;
