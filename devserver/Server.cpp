@@ -1,5 +1,6 @@
 #include "devserver/Server.h"
 
+#include "devserver/BrowseApi.h"
 #include "devserver/Envelope.h"
 #include "devserver/Media.h"
 #include "devserver/PlayerApi.h"
@@ -407,6 +408,7 @@ struct Server::Impl {
 Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {
     impl_->installDefaults();
     installPlayerApi(*this);
+    installBrowseApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

@@ -1,6 +1,10 @@
 #include "src/app/AppDelegate.h"
 
-#include "src/app/DownloadRecordStore.h"
+#include "src/offline/DataManager.h"
+#include "src/offline/DownloadNetTools.h"
+#include "src/offline/DownloadRecordStore.h"
+#include "src/app/MVRootViewController.h"
+#include "src/app/RootPages.h"
 #include "src/model/Video.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
@@ -43,10 +47,14 @@ void post(const char* name, const void* object) {
 // ---- Steps that create objects of areas still to come. Each is a named place the
 // start-up and life-cycle code calls; it does nothing until its area lands.
 
-// SEAM(root page controller): "MVRootViewController" and its four pages (Recommend,
-// Top, Category, RandomWatch, in that page order) are made and installed here.
+// The root page controller; its pages come once it is the window's root (its view, and so
+// its set-up, is loaded then, before the pages exist).
 std::shared_ptr<kit::ui::ViewController> makeRootPageController() {
-    return nullptr;
+    return std::make_shared<MVRootViewController>();
+}
+void installRootPages(const std::shared_ptr<kit::ui::ViewController>& root) {
+    if (auto pages = std::dynamic_pointer_cast<MVRootViewController>(root))
+        pages->setViewControllers(makeRootPages());
 }
 // SEAM(Sina Weibo session): made with "sina_app_key", "sina_app_secret" and
 // "sina_redirect_uri", no delegate; its handleOpenURL takes "sinaweibosso.<key>" URLs.
@@ -56,10 +64,16 @@ void sinaWeiboHandleOpenURL(const std::string&) {}
 void qqLoginHandleOpenURL(const std::string&) {}
 // SEAM(account tools as the QQ share receiver): QQMessagingClient::handleOpenURL(url, it).
 void qqMessagingHandleOpenURL(const std::string&) {}
-// SEAM(download engine): DataManager / DownloadNetTools.
-void startOfflineQueue() {}
-void pauseAllDownload() {}
-void resumeAllDownloadPassivePause() {}
+// The download engine.
+void startOfflineQueue() {
+    DataManager::sharedInstance()->startDownload();
+}
+void pauseAllDownload() {
+    DataManager::sharedInstance()->pauseAllDownload();
+}
+void resumeAllDownloadPassivePause() {
+    DataManager::sharedInstance()->resumeAllDownloadPassivePause();
+}
 // SEAM(song-list store): doGetAllSongList, then doGetMoodTags.
 void fetchSongListsAndMoodTags() {}
 // SEAM(start-up services): DeviceTokenTools, ActiveClientTool, AppUpdateTools (showWithVC
@@ -126,11 +140,12 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     window_->setBackgroundColor(kit::ui::Color::black());
     rootViewController_ = makeRootPageController();
     if (rootViewController_) window_->setRootViewController(rootViewController_);
+    installRootPages(rootViewController_);
     // 12.
     if (!StorageTools::valueForKey("user_select_quality"))
         StorageTools::saveValueWithKey("user_select_quality", Value("vga"));
     // 13. Network watching: the one monitor of the general connection, started once.
-    kit::Reachability::shared()->startNotifier();
+    DownloadNetTools::sharedInstance()->networkChange();
     // 14. The offline queue resumes (the records are opened first).
     (void)downloadRecordStore();
     startOfflineQueue();
@@ -313,9 +328,8 @@ std::string AppDelegate::applicationDocumentsDirectory() {
 }
 
 DownloadRecordStore& AppDelegate::downloadRecordStore() {
-    if (!store_)
-        store_ = std::make_unique<DownloadRecordStore>(applicationDocumentsDirectory() + "/" +
-                                                       DownloadRecordStore::kFileName);
+    // One store for the whole app: the download engine and the offline screen share it.
+    if (!store_) store_ = DownloadRecordStore::sharedStore();
     return *store_;
 }
 

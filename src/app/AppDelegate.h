@@ -114,7 +114,7 @@ private:
 
     std::shared_ptr<kit::ui::Window> window_;
     std::shared_ptr<kit::ui::ViewController> rootViewController_;
-    std::unique_ptr<DownloadRecordStore> store_;
+    std::shared_ptr<DownloadRecordStore> store_;
     std::shared_ptr<kit::Timer> sleepTimer_;
     std::int64_t currentTime_ = 0;
     bool onTime_ = false;

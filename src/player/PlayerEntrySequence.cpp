@@ -2,6 +2,7 @@
 
 #include "src/player/PlayListManager.h"
 #include "src/player/VideoPlayer.h"
+#include "src/player/VideoPlayerViewController.h"
 
 #include "kit/base/Shared.h"
 
@@ -24,7 +25,10 @@ void PlayerEntrySequence::fillQueue(const Entry& entry) {
 }
 
 void PlayerEntrySequence::presentPlayer(const std::shared_ptr<kit::ui::ViewController>& from) {
-    if (auto presenter = kit::shared<PresenterSlot>()->presenter) presenter(from);
+    if (auto presenter = kit::shared<PresenterSlot>()->presenter)
+        presenter(from);
+    else
+        VideoPlayerViewController::presentFrom(from);
 }
 
 void PlayerEntrySequence::perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from) {

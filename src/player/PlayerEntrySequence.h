@@ -35,12 +35,13 @@ public:
     // End the engine, fill the queue, then set the index last (it reads the source and the
     // list, posts "playingVideoChanaged" and fetches a page when needed).
     static void fillQueue(const Entry& entry);
-    // Present the player through the installed presenter; nothing without one.
+    // Present the player through the installed presenter; without one, the full-screen
+    // VideoPlayerViewController, animated.
     static void presentPlayer(const std::shared_ptr<kit::ui::ViewController>& from);
     // Both halves in order.
     static void perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from);
 
-    // The full-screen player installs its presenter here (process-wide, reset with the
+    // Tests and other hosts may install their own presenter here (process-wide, reset with the
     // shared instances).
     static void setPresenter(Presenter presenter);
 };

@@ -1,5 +1,5 @@
 #include "src/app/AppDelegate.h"
-#include "src/app/DownloadRecordStore.h"
+#include "src/offline/DownloadRecordStore.h"
 #include "src/model/Video.h"
 #include "src/protocol/StorageTools.h"
 
@@ -70,8 +70,10 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
     auto d = launch();
     ASSERT_EQ(AppDelegate::shared(), d);
 
+    // The per-launch flags are "yes" only until their readers have had their turn: the root
+    // page controller's set-up ("isfirstMv") and the home page's first appearance ("isfirstRec").
     const std::pair<const char*, Value> written[] = {
-        {"isfirstMv", "yes"},  {"isfirstRec", "yes"},          {"sleep_time", 0},  {"sleep_control", "off"},
+        {"isfirstMv", "no"},   {"isfirstRec", "no"},          {"sleep_time", 0},  {"sleep_control", "off"},
         {"net_control", "on"}, {"user_select_quality", "vga"}, {"start_times", 1},
     };
     for (const auto& [key, value] : written)

@@ -1,0 +1,70 @@
+#pragma once
+// What the root page controller needs from parts of the app that are built around it: the
+// search toolbar, the floating main menu, the page indicator, the first-run guide, the
+// home-page guide, the launch pictures, the song-list popup, the update service, the login
+// sheet and the offline cache screen. Each is one slot; an empty slot does nothing (or
+// answers "none"), so the root runs before those parts exist, and tests fill the slots to
+// watch. When a part lands it fills its slot, or replaces the slot's call in the root with a
+// direct one. The slots live in a process-wide instance that test environments reset.
+
+#include <functional>
+#include <memory>
+
+namespace kit::ui {
+class View;
+class ViewController;
+} // namespace kit::ui
+
+namespace qelu {
+
+class MVRootViewController;
+
+struct RootHooks {
+    // SEAM(search toolbar): a SearchLogic made with the root as its controller; the root keeps
+    // it alive for as long as it lives (read back through MVRootViewController::searchLogic).
+    std::function<std::shared_ptr<void>(MVRootViewController&)> makeSearchLogic;
+    // On appearing: SearchView sharedInstance freshUI 0, then setSearchViewDelegate.
+    std::function<void(MVRootViewController&)> searchWillAppear;
+    // On disappearing: removeSearchViewDelegate.
+    std::function<void(MVRootViewController&)> searchWillDisappear;
+
+    // SEAM(main menu): a NavToolsLogic made with the root as its controller, kept like the
+    // search logic (MVRootViewController::navToolsLogic).
+    std::function<std::shared_ptr<void>(MVRootViewController&)> makeNavToolsLogic;
+    // action: expand (true) or collapse (false).
+    std::function<void(MVRootViewController&, bool expand)> navToolsAction;
+    // Entering the background: showEndView at (x, y + 42) of the menu button's origin, then
+    // action with isExpand.
+    std::function<void(MVRootViewController&)> navToolsEnterBackground;
+    // showNavTool / hideNavTool: the menu button shown or hidden.
+    std::function<void(MVRootViewController&, bool shown)> setNavToolShown;
+
+    // SEAM(page indicator): NavUI freshUI with the page index now selected.
+    std::function<void(kit::ui::View& navUI, int index)> navUIFreshUI;
+    // SEAM(home-page guide): NavView initUI, right before the root places it.
+    std::function<void(kit::ui::View& navView)> navViewInitUI;
+    // SEAM(first-run guide): BootFigure freshUI, right after it is loaded.
+    std::function<void(kit::ui::View& bootFigure)> bootFigureFreshUI;
+    // SEAM(launch pictures): ImageLaucher's imageLaucher then showViewJudge with the root,
+    // once per launch; and the picture view it has put in the root's view, if any (the
+    // home-page guide goes below it).
+    std::function<void(MVRootViewController&)> startLaunchPictures;
+    std::function<std::shared_ptr<kit::ui::View>(MVRootViewController&)> launchPictureView;
+
+    // SEAM(song-list popup): SongListManager sharedInstance dismissSongListView.
+    std::function<void()> dismissSongListView;
+    // SEAM(update service): the application delegate's AppUpdateTools update, and its
+    // setIsDialogShowed NO.
+    std::function<void()> openUpdatePage;
+    std::function<void()> clearUpdateDialogFlag;
+    // SEAM(login sheet): AccountLogicView sharedInstance initAccountLogicViewWithController
+    // (the root) withType.
+    std::function<void(MVRootViewController&, int type)> openLoginSheet;
+    // SEAM(offline cache screen): a new OfflineViewController from its interface file.
+    std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
+};
+
+// The process-wide slots.
+[[nodiscard]] RootHooks& rootHooks();
+
+} // namespace qelu

@@ -1,0 +1,24 @@
+#include "src/app/RootPages.h"
+
+#include "src/app/PendingPageViewController.h"
+#include "src/browse/RecommendViewController.h"
+
+namespace qelu {
+
+std::vector<std::shared_ptr<kit::ui::ViewController>> makeRootPages() {
+    std::vector<std::shared_ptr<kit::ui::ViewController>> pages;
+    pages.push_back(std::make_shared<RecommendViewController>());
+    // SEAM(chart page): TopViewController, from its interface file.
+    pages.push_back(std::make_shared<PendingPageViewController>("TopViewController"));
+    // SEAM(category page): CategoryViewController, from its interface file.
+    pages.push_back(std::make_shared<PendingPageViewController>("CategoryViewController"));
+    // SEAM(random-watch page): RandomWatchViewController, from its interface file.
+    pages.push_back(std::make_shared<PendingPageViewController>("RandomWatchViewController"));
+    return pages;
+}
+
+void freshPageData(kit::ui::ViewController& page) {
+    if (auto* home = dynamic_cast<RecommendViewController*>(&page)) home->freshData();
+}
+
+} // namespace qelu

@@ -1,0 +1,21 @@
+#pragma once
+// The root's four pages, in slot order: home, chart, categories, random watch. Each slot
+// holds its page's class once that page is built, else a PendingPageViewController.
+
+#include <memory>
+#include <vector>
+
+namespace kit::ui {
+class ViewController;
+} // namespace kit::ui
+
+namespace qelu {
+
+inline constexpr int kRootPageCount = 4;
+
+[[nodiscard]] std::vector<std::shared_ptr<kit::ui::ViewController>> makeRootPages();
+
+// Asks a page to reload its data (the root's refresh); only the home page can.
+void freshPageData(kit::ui::ViewController& page);
+
+} // namespace qelu

@@ -1,0 +1,50 @@
+#pragma once
+// What the browsing pages need from parts of the app that are built around them: the search
+// toolbar, the song-list popup with its drag-to-add, the login sheet, the offline cache
+// screen and the root page controller's page indicator. Each is one slot; an empty slot does
+// nothing, so the pages run before those parts exist, and tests fill the slots to watch. The
+// slots live in a process-wide instance that test environments reset.
+
+#include "kit/ui/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kit::ui {
+class View;
+class ViewController;
+} // namespace kit::ui
+
+namespace qelu {
+
+class Video;
+
+struct BrowseHooks {
+    // ---- The shared search toolbar (67 points high); a page adds it to its view and moves it.
+    std::function<std::shared_ptr<kit::ui::View>()> searchView;
+    std::function<void(int uiType)> searchViewFreshUI;
+    std::function<void()> searchViewClearText;
+
+    // ---- The song-list popup and the drop of a dragged MV.
+    std::function<void(const std::shared_ptr<kit::ui::View>& host, double bottomOffset)> showSongListView;
+    std::function<void()> dismissSongListView;
+    std::function<void(const std::string& flvid)> doCheckVideo;
+    std::function<void(kit::ui::Point topLeft)> onThumbMoved;
+    std::function<void(const std::shared_ptr<kit::ui::View>& thumb, const std::shared_ptr<Video>& video)>
+        onThumbMoveEnd;
+
+    // ---- The login sheet (type 0) over a controller.
+    std::function<void(const std::shared_ptr<kit::ui::ViewController>& host)> showLoginSheet;
+    // ---- The offline cache screen, presented modally by the caller.
+    std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
+
+    // ---- The root page controller's page indicator, shown while a list scrolls.
+    std::function<void()> addNavView;
+    std::function<void()> removeNavView;
+};
+
+// The process-wide slots.
+[[nodiscard]] BrowseHooks& browseHooks();
+
+} // namespace qelu

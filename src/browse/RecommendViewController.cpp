@@ -1,0 +1,439 @@
+#include "src/browse/RecommendViewController.h"
+
+#include "src/browse/BrowseHooks.h"
+#include "src/browse/RemoteImage.h"
+#include "src/browse/ViewGesture.h"
+#include "src/player/PlayerEntrySequence.h"
+#include "src/player/PlayerHooks.h"
+#include "src/player/VideoSource.h"
+#include "src/protocol/StorageTools.h"
+#include "src/protocol/Tools.h"
+
+#if __has_include("src/app/MVRootViewController.h")
+#include "src/app/MVRootViewController.h"
+#define QELU_HAS_ROOT_PAGE_CONTROLLER 1
+#endif
+
+#if __has_include("kit/render/Host.h")
+#include "kit/render/Host.h"
+#define QELU_HAS_RENDER_HOST 1
+#endif
+
+#include "kit/base/Date.h"
+#include "kit/base/Strings.h"
+#include "kit/base/Url.h"
+#include "kit/runtime/Application.h"
+#include "kit/runtime/NotificationCenter.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/services/Analytics.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/InterfaceBuilder.h"
+#include "kit/ui/ProgressHUD.h"
+
+namespace qelu {
+
+using namespace kit::ui;
+using kit::Value;
+
+namespace {
+
+const Rect kPageFrame{0, 0, 1024, 788};
+const Rect kListFrame{0, 20, 1024, 768};
+const Rect kThumbFrame{0, 0, 80, 80};
+const Rect kNoNetworkFrame{0, 0, 1024, 788};
+constexpr double kThumbHalf = 40;
+const Color kPageColor = Color::rgb255(28, 29, 33);
+constexpr const char* kRefusedDragText = "抱歉，无法添加非单曲MV资源";
+constexpr const char* kBadLinkText = "链接出错啦";
+
+void addNavView() {
+#ifdef QELU_HAS_ROOT_PAGE_CONTROLLER
+    if (auto root = MVRootViewController::shared()) root->addNavView();
+#endif
+}
+
+void removeNavView() {
+#ifdef QELU_HAS_ROOT_PAGE_CONTROLLER
+    if (auto root = MVRootViewController::shared()) root->removeNavView();
+#endif
+}
+
+std::shared_ptr<View> searchView() {
+    auto& hooks = browseHooks();
+    return hooks.searchView ? hooks.searchView() : nullptr;
+}
+
+void dismissSongListView() {
+    if (auto fn = browseHooks().dismissSongListView) fn();
+}
+
+bool hasCache() {
+    return StorageTools::valueForKey(RootScrollView::kCacheKey).has_value();
+}
+
+} // namespace
+
+// The interface "RecommendViewController": the page, the home list and the drag thumbnail.
+struct RecommendViewControllerOutlets {
+    static InterfaceObjects build(const std::shared_ptr<RecommendViewController>& owner) {
+        auto view = std::make_shared<View>(kPageFrame);
+        view->setBackgroundColor(kPageColor);
+        auto list = RootScrollView::create(kListFrame);
+        auto thumb = std::make_shared<ImageView>(kThumbFrame);
+        thumb->setHidden(true);
+        thumb->setContentMode(ContentMode::ScaleAspectFill);
+        thumb->setClipsToBounds(true);
+        thumb->setUserInteractionEnabled(false);
+        view->addSubview(list);
+        view->addSubview(thumb);
+        if (owner) {
+            owner->rootScrollView_ = list;
+            owner->imageView_ = thumb;
+        }
+        return {{view}};
+    }
+};
+
+namespace {
+const InterfaceRegistration kPage("RecommendViewController", [](const std::shared_ptr<Responder>& owner) {
+    return RecommendViewControllerOutlets::build(std::dynamic_pointer_cast<RecommendViewController>(owner));
+});
+const InterfaceRegistration kNoNetwork("NoNetWorkForRec", [](const std::shared_ptr<Responder>& owner) {
+    return InterfaceObjects{{NoNetView::fromInterface(owner)}};
+});
+} // namespace
+
+RecommendViewController::RecommendViewController() : ViewController("RecommendViewController") {}
+
+RecommendViewController::~RecommendViewController() {
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::shared_ptr<RecommendViewController> RecommendViewController::self() {
+    return std::static_pointer_cast<RecommendViewController>(sharedFromThis());
+}
+
+// ---- Life cycle
+
+void RecommendViewController::viewDidLoad() {
+    first_ = true;
+    noNetWorkView_ = std::dynamic_pointer_cast<NoNetView>(InterfaceBuilder::loadFirst("NoNetWorkForRec", self()));
+    if (!noNetWorkView_) noNetWorkView_ = NoNetView::fromInterface(self());
+    noNetWorkView_->initUI();
+    noNetWorkView_->setNoNetViewDelegate(self());
+    if (!rootScrollView_) {
+        // A view set from outside: the list and the thumbnail still belong to the page.
+        rootScrollView_ = RootScrollView::create(kListFrame);
+        imageView_ = std::make_shared<ImageView>(kThumbFrame);
+        imageView_->setHidden(true);
+        view()->addSubview(rootScrollView_);
+        view()->addSubview(imageView_);
+    }
+    std::weak_ptr<ImageView> thumb = imageView_;
+    thumbLoader_ = std::make_shared<RemoteImage>([thumb](const std::shared_ptr<const Image>& image) {
+        if (auto t = thumb.lock()) t->setImage(image);
+    });
+
+    addGestureFormSelf(*noNetWorkView_);
+    addGestureFormSelf(*rootScrollView_);
+    rootScrollView_->setRootDelegate(self());
+    rootScrollView_->setDelegate(self());
+#ifdef QELU_HAS_RENDER_HOST
+    // A headless run waits for the home page's answers and pictures before it draws.
+    std::weak_ptr<RootScrollView> list = rootScrollView_;
+    kit::render::PendingWork::shared().addProbe("home page", [list]() -> std::size_t {
+        auto l = list.lock();
+        const std::size_t pages = l && l->isClientAttached() ? l->pagesInFlight().size() : 0;
+        return pages + RemoteImage::pendingLoads();
+    });
+#endif
+    rootScrollView_->initData();
+    // The overlay goes up before the request: an offline start answers at once, and its
+    // answer must be able to take the overlay down again.
+    showHUD(kLoadingText);
+    rootScrollView_->addMVItemViewWithPage(1);
+}
+
+void RecommendViewController::viewWillAppear(bool) {
+    // A page-1 answer dropped while the page was hidden would leave it empty (and the loading
+    // overlay up) with nothing to reload it: ask again.
+    const bool firstPageLost = rootScrollView_->attachClient();
+    addNotification();
+    if (auto toolbar = searchView()) view()->addSubview(toolbar);
+    if (StorageTools::stringForKey(kFirstAppearanceKey) == "yes") {
+        first_ = false;
+        Tools::animationWith(rootScrollView_, {0, kListFirstAppearanceY});
+        StorageTools::saveValueWithKey(kFirstAppearanceKey, Value("no"));
+    } else {
+        if (auto fn = browseHooks().searchViewClearText) fn();
+        placeToolbar(false);
+    }
+    kit::Analytics::shared().beginLogPageView(kPageName);
+    if (auto fn = browseHooks().searchViewFreshUI) fn(2);
+    if (firstPageLost && !rootScrollView_->pageList(1)) freshData();
+    else controlFreshDate();
+}
+
+void RecommendViewController::viewWillDisappear(bool) {
+    rootScrollView_->detachClient();
+    removeNotication();
+    kit::Analytics::shared().endLogPageView(kPageName);
+    imageView_->setHidden(true);
+    dragAccepted_ = false;
+}
+
+void RecommendViewController::viewDidUnload() {
+    rootScrollView_.reset();
+    imageView_.reset();
+    noNetWorkView_.reset();
+}
+
+// ---- Reloads
+
+void RecommendViewController::freshData() {
+    if (noNetWorkView_) noNetWorkView_->removeFromSuperview();
+    if (Tools::isNetworkAvailable()) {
+        rootScrollView_->refreshData();
+    } else {
+        Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        freshNetWorkUI(hasCache());
+    }
+}
+
+bool RecommendViewController::isReloadDue(double saved, double now) {
+    const auto s = kit::dateComponents(kit::Date{saved});
+    const auto n = kit::dateComponents(kit::Date{now});
+    if (n.year != s.year) return n.year > s.year;
+    if (n.month != s.month) return n.month > s.month;
+    if (n.day != s.day) return n.day > s.day;
+    return s.hour < 12 && n.hour >= 12;
+}
+
+void RecommendViewController::controlFreshDate() {
+    auto saved = StorageTools::valueForKey(RootScrollView::kFreshDateKey);
+    if (!saved || !saved->date()) return;
+    if (isReloadDue(saved->date()->seconds, kit::RunLoop::main().now())) freshData();
+}
+
+// ---- Toolbar and list positions
+
+void RecommendViewController::placeToolbar(bool shown) {
+    if (auto toolbar = searchView()) Tools::animationWith(toolbar, {0, shown ? kToolbarShownY : kToolbarHiddenY});
+    Tools::animationWith(rootScrollView_, {0, shown ? kListShownToolbarY : kListHiddenToolbarY});
+}
+
+void RecommendViewController::freshUI(ScrollView* scrollView) {
+    if (scrollView && scrollView->contentOffset().y < -2) {
+        placeToolbar(true);
+        kit::Analytics::shared().event("toolbarShow", "recommend");
+    } else {
+        placeToolbar(false);
+    }
+}
+
+void RecommendViewController::navexpand() {
+    placeToolbar(false);
+}
+
+// ---- No network and the loading overlay
+
+void RecommendViewController::showHUD(const std::string& text) {
+    if (hasCache()) return;
+    auto hud = ProgressHUD::showHUDAddedTo(*view(), true);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->setLabelText(text);
+    hud->margin = 10;
+    hud->yOffset = 80;
+    hud->removeFromSuperViewOnHide = true;
+}
+
+void RecommendViewController::hiddenHUD() {
+    ProgressHUD::hideAllHUDsForView(*view(), true);
+}
+
+void RecommendViewController::freshNetWorkUI(bool ok) {
+    hiddenHUD();
+    if (auto fn = browseHooks().searchViewFreshUI) fn(2);
+    if (!ok) {
+        noNetWorkView_->setFrame(kNoNetworkFrame);
+        view()->addSubview(noNetWorkView_);
+    } else {
+        noNetWorkView_->removeFromSuperview();
+    }
+    freshUI(rootScrollView_.get());
+}
+
+void RecommendViewController::fresh() {
+    if (Tools::isNetworkAvailable()) noNetWorkView_->removeFromSuperview();
+    freshData();
+}
+
+void RecommendViewController::gotoOffline() {
+    auto& hooks = browseHooks();
+    // SEAM(offline cache screen): "OfflineViewController" from its interface file.
+    if (!hooks.makeOfflineViewController) return;
+    if (auto offline = hooks.makeOfflineViewController()) presentViewController(offline, true);
+}
+
+void RecommendViewController::showAlert(const std::string& text, int tag) {
+    MyAlertView::fromInterface()->initUIWithMsg(text, self(), tag, MyAlertTypeConfirm);
+}
+
+void RecommendViewController::clickAlert(MyAlertView& alertView, int type) {
+    if (alertView.tagAlert() != kLoginPromptTag || type == MyAlertClickCancel) return;
+    // SEAM(login sheet): AccountLogicView initAccountLogicViewWithController (this page, 0).
+    if (auto fn = browseHooks().showLoginSheet) fn(self());
+}
+
+// ---- Notifications
+
+void RecommendViewController::addNotification() {
+    auto& center = kit::NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    std::weak_ptr<RecommendViewController> weak = self();
+    std::weak_ptr<const void> owner = std::static_pointer_cast<const void>(self());
+    auto on = [&](const char* name, void (RecommendViewController::*handler)()) {
+        center.addObserver(owner, name, nullptr, [weak, handler](const kit::Notification&) {
+            if (auto page = weak.lock()) ((*page).*handler)();
+        });
+    };
+    on(kRefreshNotification, &RecommendViewController::freshData);
+    on(kNavExpandNotification, &RecommendViewController::navexpand);
+    on(kit::ApplicationDidEnterBackgroundNotification, &RecommendViewController::enterBackground);
+    on(kit::ApplicationDidBecomeActiveNotification, &RecommendViewController::becomeActive);
+}
+
+void RecommendViewController::removeNotication() {
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void RecommendViewController::enterBackground() {
+    giveUpDrag();
+}
+
+void RecommendViewController::becomeActive() {
+    controlFreshDate();
+    rootScrollView_->downloadImage(*rootScrollView_);
+}
+
+// ---- Drag an MV to a song list
+
+Point RecommendViewController::thumbOrigin(Point p) const {
+    // The thumbnail follows the finger in every list position (toolbar hidden, shown, or the
+    // first appearance's lowered list): the list's offset from its resting place.
+    const double s = rootScrollView_->frame().y() - kListHiddenToolbarY;
+    const double oy = rootScrollView_->contentOffset().y;
+    return {p.x - kThumbHalf, p.y - kThumbHalf - oy + s};
+}
+
+void RecommendViewController::giveUpDrag() {
+    dragAccepted_ = false;
+    imageView_->setHidden(true);
+    dismissSongListView();
+}
+
+void RecommendViewController::gestureRecognizerStateBegan(const VideoPtr& video, Point point) {
+    dragAccepted_ = false;
+    if (!video) return;
+    if (video->type && Value(*video->type).intValue() != 1) {
+        Tools::showToastInWindow(kRefusedDragText);
+        return;
+    }
+    if (!Tools::isNetworkAvailable()) {
+        Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        return;
+    }
+    if (!Tools::isLogined()) {
+        showAlert(kit::localizedString("add_login_tip"), kLoginPromptTag);
+        return;
+    }
+    imageView_->setImage(Image::named("home_pic4"));
+    if (video->bpic) thumbLoader_->load(*video->bpic);
+    const Point origin = thumbOrigin(point);
+    imageView_->setFrame({origin.x, origin.y, 80, 80});
+    imageView_->setHidden(false);
+    dragAccepted_ = true;
+    // SEAM(song-list popup): SongListManager showSongListView (this page's view, 0).
+    if (auto fn = browseHooks().showSongListView) fn(view(), 0);
+    view()->bringSubviewToFront(imageView_.get());
+    if (auto fn = browseHooks().doCheckVideo; fn && video->flvid) fn(*video->flvid);
+}
+
+void RecommendViewController::gestureRecognizerStateChanged(Point point) {
+    if (!dragAccepted_ || !Tools::isNetworkAvailable() || !Tools::isLogined()) return;
+    const Point origin = thumbOrigin(point);
+    imageView_->setFrame({origin.x, origin.y, 80, 80});
+    // The popup's slot test gets the top-left that is drawn.
+    if (auto fn = browseHooks().onThumbMoved) fn(origin);
+}
+
+void RecommendViewController::gestureRecognizerStateEnded(const VideoPtr& video) {
+    if (!dragAccepted_) return;
+    dragAccepted_ = false;
+    auto drop = browseHooks().onThumbMoveEnd;
+    if (Tools::isNetworkAvailable() && Tools::isLogined() && drop) {
+        drop(imageView_, video);
+        return;
+    }
+    // An accepted drag always ends: without a drop target it is given up.
+    giveUpDrag();
+}
+
+void RecommendViewController::gestureRecognizerStateCancelled() {
+    if (dragAccepted_) giveUpDrag();
+}
+
+// ---- Play
+
+bool RecommendViewController::isOpenableURL(const std::optional<std::string>& url) {
+    return url && kit::url::isHttp(*url);
+}
+
+void RecommendViewController::gotoPlayer(const VideoPtr& video) {
+    if (!video) return;
+    if (video->type && Value(*video->type).intValue() != 1) {
+        // Links from the server open outside only when they are web addresses.
+        if (!isOpenableURL(video->url)) Tools::showToastInWindow(kBadLinkText);
+        else if (!Tools::isNetworkAvailable()) Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        else kit::Application::shared().openURL(*video->url);
+        return;
+    }
+    if (!Tools::isNetworkAvailable()) {
+        auto isDownloaded = playerHooks().isVideoAlreadyDownload;
+        const bool playable = video->flvid && kit::url::isSafeId(*video->flvid) && isDownloaded && isDownloaded(*video);
+        if (!playable) {
+            Tools::showToastInWindow(kit::localizedString("nonetwork"));
+            return;
+        }
+    }
+    PlayerEntrySequence::Entry entry;
+    entry.source = VideoSourceRecommend;
+    entry.totalcount = kEntryTotalCount;
+    entry.videos = {video};
+    entry.index = 0;
+    PlayerEntrySequence::fillQueue(entry);
+    dismissSongListView();
+    PlayerEntrySequence::presentPlayer(self());
+}
+
+// ---- The list's scroll events
+
+void RecommendViewController::scrollViewDidScroll(ScrollView& scrollView) {
+    rootScrollView_->vScrollViewDidScroll(scrollView);
+    addNavView();
+}
+
+void RecommendViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) {
+    rootScrollView_->vScrollViewDidEndDragging(scrollView, decelerate);
+    freshUI(rootScrollView_.get());
+    if (!rootScrollView_->isDecelerating()) removeNavView();
+    if (!decelerate) rootScrollView_->downloadImage(*rootScrollView_);
+}
+
+void RecommendViewController::scrollViewDidEndDecelerating(ScrollView&) {
+    rootScrollView_->downloadImage(*rootScrollView_);
+    removeNavView();
+}
+
+} // namespace qelu

@@ -1,0 +1,89 @@
+#include "src/browse/RemoteImage.h"
+
+#include "kit/ui/Image.h"
+
+#include <map>
+
+namespace qelu {
+
+namespace {
+
+// Decoded pictures stay shared while some view shows them: the carousel's copies and a
+// refilled tile don't decode the same bytes again.
+std::map<std::string, std::weak_ptr<const kit::ui::Image>>& decoded() {
+    static std::map<std::string, std::weak_ptr<const kit::ui::Image>> table;
+    return table;
+}
+
+std::shared_ptr<const kit::ui::Image> decode(const std::string& url, const kit::ImageBytes& bytes) {
+    auto& table = decoded();
+    if (auto it = table.find(url); it != table.end()) {
+        if (auto image = it->second.lock()) return image;
+        table.erase(it);
+    }
+    if (!bytes) return nullptr;
+    std::shared_ptr<const kit::ui::Image> image = kit::ui::Image::fromData(*bytes);
+    if (!image) return nullptr;
+    if (table.size() > 512) std::erase_if(table, [](const auto& e) { return e.second.expired(); });
+    table[url] = image;
+    return image;
+}
+
+std::size_t& pendingCount() {
+    static std::size_t count = 0;
+    return count;
+}
+
+} // namespace
+
+std::size_t RemoteImage::pendingLoads() {
+    return pendingCount();
+}
+
+void RemoteImage::setPending(bool on) {
+    if (on == pending_) return;
+    pending_ = on;
+    if (on) ++pendingCount();
+    else --pendingCount();
+}
+
+RemoteImage::~RemoteImage() {
+    cancel();
+}
+
+bool RemoteImage::load(const std::string& url) {
+    auto cache = kit::ImageCache::shared();
+    cache_ = cache;
+    cancel();
+    if (auto image = cachedImage(url, false)) {
+        if (apply_) apply_(image);
+        return true;
+    }
+    setPending(true);
+    cache->load(shared_from_this(), url);
+    return false;
+}
+
+void RemoteImage::cancel() {
+    // Only the cache this target loaded through: a torn-down one has nothing pending.
+    if (auto cache = cache_.lock()) cache->cancelLoad(this);
+    setPending(false);
+}
+
+std::shared_ptr<const kit::ui::Image> RemoteImage::cachedImage(const std::string& url, bool memoryOnly) {
+    auto cache = kit::ImageCache::shared();
+    kit::ImageBytes bytes = memoryOnly ? cache->imageFromMemory(url) : cache->imageFromCache(url);
+    if (!bytes) return nullptr;
+    return decode(url, bytes);
+}
+
+void RemoteImage::imageLoadFailed(const std::string&) {
+    setPending(false);
+}
+
+void RemoteImage::imageLoaded(const std::string& url, const kit::ImageBytes& bytes) {
+    setPending(false);
+    if (auto image = decode(url, bytes); image && apply_) apply_(image);
+}
+
+} // namespace qelu

@@ -1,0 +1,48 @@
+#pragma once
+// A picture from a URL for one view: the image cache's load target that decodes the bytes and
+// hands the picture to the view. A new load replaces the pending one, so a reused tile never
+// shows an earlier item's picture; a view that is gone hears nothing.
+
+#include "kit/net/ImageCache.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kit::ui {
+class Image;
+}
+
+namespace qelu {
+
+class RemoteImage : public kit::ImageLoadTarget, public std::enable_shared_from_this<RemoteImage> {
+public:
+    using Apply = std::function<void(const std::shared_ptr<const kit::ui::Image>& image)>;
+    explicit RemoteImage(Apply apply) : apply_(std::move(apply)) {}
+    ~RemoteImage() override;
+
+    // Memory, then disk; the picture is applied at once when found. Otherwise the load runs
+    // through the network and applies the picture when it arrives. Returns whether it was cached.
+    bool load(const std::string& url);
+    void cancel();
+
+    // A cached picture, decoded: memory only, or memory then disk. nullptr when not cached
+    // or not a picture.
+    [[nodiscard]] static std::shared_ptr<const kit::ui::Image> cachedImage(const std::string& url,
+                                                                           bool memoryOnly);
+
+    void imageLoaded(const std::string& url, const kit::ImageBytes& bytes) override;
+    void imageLoadFailed(const std::string& url) override;
+
+    // Loads on their way over the network, of every RemoteImage (the headless host waits for them).
+    [[nodiscard]] static std::size_t pendingLoads();
+
+private:
+    void setPending(bool on);
+
+    Apply apply_;
+    bool pending_ = false;
+    std::weak_ptr<kit::ImageCache> cache_;
+};
+
+} // namespace qelu

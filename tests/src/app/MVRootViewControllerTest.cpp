@@ -1,0 +1,538 @@
+#include "src/app/MVRootViewController.h"
+#include "src/app/AppDelegate.h"
+#include "src/app/PendingPageViewController.h"
+#include "src/app/RootHooks.h"
+#include "src/app/RootPages.h"
+#include "src/protocol/StorageTools.h"
+#include "src/protocol/Tools.h"
+#include "src/widgets/MyAlertView.h"
+#include "src/widgets/NoNetView.h"
+
+#include "tests/src/protocol/SpineFixture.h"
+
+#include "kit/device/Device.h"
+#include "kit/runtime/Application.h"
+#include "kit/runtime/NotificationCenter.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/InterfaceBuilder.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TouchDriver.h"
+#include "kit/ui/ViewDump.h"
+#include "kit/ui/Window.h"
+
+#if __has_include("kit/render/Painter.h")
+#include "kit/render/Painter.h"
+#define QELU_TEST_RENDER 1
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace kit::ui;
+using kit::Value;
+using qelu::MVRootViewController;
+using qelu::MyAlertView;
+using qelu::StorageTools;
+
+namespace {
+
+// The root as the application delegate makes it: the window's root first (its set-up runs
+// then), its four page slots after, then the window shows.
+class RootTest : public spine_test::SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        auto& hooks = qelu::rootHooks();
+        hooks.dismissSongListView = [this] { ++popupDismissals; };
+        hooks.navUIFreshUI = [this](View&, int index) { indicatorPages.push_back(index); };
+        hooks.openUpdatePage = [this] { ++updatePageOpened; };
+        hooks.clearUpdateDialogFlag = [this] { ++updateFlagCleared; };
+        hooks.openLoginSheet = [this](MVRootViewController&, int type) { loginSheets.push_back(type); };
+    }
+    void TearDown() override {
+        if (window) window->setRootViewController(nullptr);
+        root.reset();
+        window.reset();
+        SpineTest::TearDown();
+    }
+
+    void start() {
+        window = std::make_shared<Window>();
+        root = std::make_shared<MVRootViewController>();
+        window->setRootViewController(root);
+        root->setViewControllers(qelu::makeRootPages());
+        window->makeKeyAndVisible();
+        env_->settle();
+    }
+    // Lets transitions and fades run to their end.
+    void wait(double seconds) { TouchDriver::wait(seconds); }
+
+    static Point centerOf(const View& v) {
+        return v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
+    }
+    void tap(const View& v) {
+        auto p = centerOf(v);
+        touches.tap(p.x, p.y);
+    }
+    static void post(const char* name, kit::Dictionary info = {}) {
+        kit::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
+    }
+    // The prompt boxes now in the root's view, front last.
+    std::vector<std::shared_ptr<MyAlertView>> boxes() const {
+        std::vector<std::shared_ptr<MyAlertView>> out;
+        for (auto& v : root->view()->subviews())
+            if (auto box = std::dynamic_pointer_cast<MyAlertView>(v)) out.push_back(box);
+        return out;
+    }
+    int indexInRoot(const std::shared_ptr<View>& v) const {
+        const auto& subs = root->view()->subviews();
+        auto it = std::find(subs.begin(), subs.end(), v);
+        return it == subs.end() ? -1 : int(it - subs.begin());
+    }
+    std::string shownPage() const {
+        auto content = root->contentView();
+        if (content->subviews().empty()) return "";
+        for (auto& page : root->viewControllers())
+            if (page->isViewLoaded() && page->view() == content->subviews().front()) {
+                auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(page);
+                return pending ? pending->pageName() : page->className();
+            }
+        return "?";
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<MVRootViewController> root;
+    TouchDriver touches;
+    int popupDismissals = 0;
+    std::vector<int> indicatorPages;
+    int updatePageOpened = 0;
+    int updateFlagCleared = 0;
+    std::vector<int> loginSheets;
+};
+
+TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
+    start();
+    EXPECT_TRUE(root->tabBar()->isHidden());
+    EXPECT_EQ(root->contentView()->frame(), Rect(0, -20, 1024, 788));
+    ASSERT_EQ(root->viewControllers().size(), 4u);
+    EXPECT_EQ(root->currentIndex(), 0);
+    EXPECT_EQ(root->selectedViewController()->view()->frame(), Rect(0, 0, 1024, 788));
+    EXPECT_EQ(root->navUI()->frame(), Rect(429, 655, 165, 39));
+    // The pages not built yet hold their slots under their own names.
+    const char* names[] = {"RecommendViewController", "TopViewController", "CategoryViewController",
+                           "RandomWatchViewController"};
+    for (int i = 1; i < 4; ++i) {
+        auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(root->viewControllers()[i]);
+        ASSERT_TRUE(pending) << i;
+        EXPECT_EQ(pending->pageName(), names[i]);
+    }
+    EXPECT_EQ(StorageTools::stringForKey("isfirstMv"), std::nullopt) << "only a launch sets it";
+    EXPECT_EQ(MVRootViewController::shared(), nullptr) << "not the application delegate's root";
+}
+
+TEST_F(RootTest, SwipesSwitchPagesWithWrapAroundAndAMoveInTransition) {
+    start();
+    // Through the pages' own swipe pairs: left is next (2), right previous (1).
+    struct Step {
+        const char* finger;
+        int page;
+        const char* subtype; // landscape orientation 4: "fromTop" for next
+    };
+    const Step steps[] = {
+        {"right", 3, "fromBottom"}, // 0 → 3
+        {"left", 0, "fromTop"},     // 3 → 0, stored as 0, not 4
+        {"left", 1, "fromTop"},     {"left", 2, "fromTop"},     {"left", 3, "fromTop"},
+        {"left", 0, "fromTop"},     {"right", 3, "fromBottom"},
+    };
+    kit::Device::current().setInterfaceOrientation(3); // the status bar's: 3 → orientation 4
+    // The home page takes no touches until its first answer has taken down its loading overlay.
+    auto home = root->viewControllers().front()->view();
+    ASSERT_TRUE(until([&] {
+        wait(0.05);
+        return ProgressHUD::allHUDsForView(*home).empty();
+    }));
+    int changes = 0;
+    for (const auto& step : steps) {
+        // Clear of the home page's carousel, which pages itself on horizontal drags.
+        ASSERT_TRUE(touches.swipe(step.finger, 800, 650)) << step.finger;
+        ++changes;
+        EXPECT_EQ(root->currentIndex(), step.page);
+        EXPECT_EQ(root->selectedIndex(), step.page);
+        auto show =
+            std::dynamic_pointer_cast<TransitionAnimation>(root->view()->layer().animationForKey("show"));
+        ASSERT_TRUE(show);
+        EXPECT_EQ(show->type, "moveIn");
+        EXPECT_EQ(show->subtype, step.subtype);
+        EXPECT_DOUBLE_EQ(show->duration, 0.5);
+        // The indicator is back on top, and learns the page once the transition has run.
+        EXPECT_EQ(indexInRoot(root->navUI()), int(root->view()->subviews().size()) - 1);
+        wait(0.6);
+        ASSERT_FALSE(indicatorPages.empty());
+        EXPECT_EQ(indicatorPages.back(), step.page);
+        EXPECT_EQ(popupDismissals, changes) << "every page change closes the song-list popup";
+    }
+    EXPECT_EQ(shownPage(), "RandomWatchViewController");
+
+    // The other landscape orientation mirrors the subtypes.
+    kit::Device::current().setInterfaceOrientation(4);
+    post("handleGesture", {{"direction", 2}});
+    EXPECT_EQ(root->orientation(), 3);
+    EXPECT_EQ(std::dynamic_pointer_cast<TransitionAnimation>(root->view()->layer().animationForKey("show"))
+                  ->subtype,
+              "fromBottom");
+    EXPECT_EQ(root->currentIndex(), 0);
+}
+
+TEST_F(RootTest, AGestureWithoutADirectionOfOneOrTwoMovesNoPageButStillShowsTheIndicator) {
+    start();
+    root->setSelectedIndex(2);
+    root->navUI()->removeFromSuperview();
+    const std::vector<std::pair<const char*, kit::Dictionary>> cases = {
+        {"missing", {}},
+        {"zero", {{"direction", 0}}},
+        {"three", {{"direction", 3}}},
+        {"up (4)", {{"direction", 4}}},
+        {"text", {{"direction", "2"}}},
+        {"null", {{"direction", Value()}}},
+        {"list", {{"direction", kit::Array{Value(2)}}}},
+    };
+    for (const auto& [name, info] : cases) {
+        post("handleGesture", info);
+        EXPECT_EQ(root->currentIndex(), 2) << name;
+        EXPECT_EQ(root->view()->layer().animationForKey("show"), nullptr) << name;
+        EXPECT_EQ(indexInRoot(root->navUI()), int(root->view()->subviews().size()) - 1) << name;
+        root->navUI()->removeFromSuperview();
+    }
+    // Out-of-range selections wrap as well.
+    for (auto [asked, got] : {std::pair{-1, 3}, {4, 0}, {7, 0}, {1, 1}}) {
+        root->setSelectedIndex(asked);
+        EXPECT_EQ(root->currentIndex(), got) << asked;
+        EXPECT_EQ(root->selectedIndex(), got) << asked;
+    }
+}
+
+TEST_F(RootTest, NotificationsReachTheRootOnlyWhileItIsShown) {
+    start();
+    auto cover = std::make_shared<ViewController>();
+    root->presentViewController(cover, false);
+    env_->settle();
+    post("handleGesture", {{"direction", 2}});
+    EXPECT_EQ(root->currentIndex(), 0);
+    root->dismissViewController(false);
+    env_->settle();
+    post("handleGesture", {{"direction", 2}});
+    EXPECT_EQ(root->currentIndex(), 1);
+
+    // Menu notifications and the background go to the menu's slots.
+    std::vector<std::string> menu;
+    auto& hooks = qelu::rootHooks();
+    hooks.setNavToolShown = [&](MVRootViewController&, bool shown) {
+        menu.push_back(shown ? "show" : "hide");
+    };
+    hooks.navToolsEnterBackground = [&](MVRootViewController&) { menu.push_back("background"); };
+    hooks.navToolsAction = [&](MVRootViewController&, bool expand) {
+        menu.push_back(expand ? "open" : "close");
+    };
+    post("hideNavTool");
+    post("showNavTool");
+    post(kit::ApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(menu, (std::vector<std::string>{"hide", "show", "background"}));
+    // Leaving closes the menu.
+    window->setRootViewController(nullptr);
+    EXPECT_EQ(menu.back(), "close");
+    hooks = {};
+}
+
+TEST_F(RootTest, RatingPromptComesAfterTwentyLaunchesAndRestartsTheCount) {
+    struct Case {
+        std::optional<Value> startTimes;
+        bool shown;
+        std::optional<Value> after;
+    };
+    const Case cases[] = {
+        {Value(19), false, Value(19)},
+        {Value(20), true, Value(0)},
+        {Value(57), true, Value(0)},
+        {std::nullopt, false, std::nullopt},
+    };
+    start();
+    for (const auto& c : cases) {
+        StorageTools::saveValueWithKey("start_times", c.startTimes);
+        post("showHaoping");
+        auto shown = boxes();
+        ASSERT_EQ(shown.size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(StorageTools::valueForKey("start_times"), c.after);
+        if (!c.shown) continue;
+        auto box = shown.front();
+        EXPECT_EQ(box->tagAlert(), 1003);
+        EXPECT_EQ(box->msgL()->text(), "如果您喜欢我们的产品，请给个好评吧");
+        EXPECT_EQ(box->myAlertDelegate(), std::static_pointer_cast<qelu::MyAlertDelegate>(root));
+        EXPECT_EQ(box->otherBtn()->frame().width(), 130) << "the rating type's buttons";
+        EXPECT_FALSE(box->otherBtn()->isHidden());
+        tap(*box->cancelBtn());
+        EXPECT_TRUE(boxes().empty());
+    }
+    EXPECT_TRUE(kit::Application::shared().openedURLs().empty()) << "cancel opens nothing";
+}
+
+TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
+    start();
+    struct Case {
+        int tag, type;
+        bool other;
+        int updatePage, flagCleared;
+        bool rejectTimeSaved, reviewOpened;
+        std::vector<int> login;
+    };
+    const Case cases[] = {
+        {1001, qelu::MyAlertTypeUpdate, false, 0, 1, true, false, {}},
+        {1001, qelu::MyAlertTypeUpdate, true, 1, 1, false, false, {}},
+        {1003, qelu::MyAlertTypeRate, true, 0, 0, false, true, {}},
+        {1003, qelu::MyAlertTypeRate, false, 0, 0, false, false, {}},
+        {1002, qelu::MyAlertTypeConfirm, true, 0, 0, false, false, {0}},
+        {1002, qelu::MyAlertTypeConfirm, false, 0, 0, false, false, {}},
+        {4711, qelu::MyAlertTypeConfirm, true, 0, 0, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.other ? " other" : " cancel"));
+        updatePageOpened = updateFlagCleared = 0;
+        loginSheets.clear();
+        StorageTools::removeValueForKey("last_update_reject_time");
+        kit::Application::shared().clearOpenedURLs();
+
+        auto box = MyAlertView::fromInterface()->initUIWithMsg("message", root, c.tag, c.type);
+        ASSERT_TRUE(box);
+        tap(c.other ? *box->otherBtn() : *box->cancelBtn());
+        const double now = env_->now(); // the finger lifted just now
+
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(updatePageOpened, c.updatePage);
+        EXPECT_EQ(updateFlagCleared, c.flagCleared);
+        EXPECT_EQ(StorageTools::valueForKey("last_update_reject_time"),
+                  c.rejectTimeSaved ? std::optional<Value>(Value(now)) : std::nullopt);
+        const auto& opened = kit::Application::shared().openedURLs();
+        EXPECT_EQ(opened, c.reviewOpened ? std::vector<std::string>{qelu::Tools::evaluateAppURL()}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(loginSheets, c.login);
+    }
+}
+
+TEST_F(RootTest, PageIndicatorShowsAtOnceAndFadesOutInPlace) {
+    start();
+    auto indicator = root->navUI();
+    root->addNavView();
+    EXPECT_EQ(indexInRoot(indicator), int(root->view()->subviews().size()) - 1);
+    EXPECT_DOUBLE_EQ(indicator->presentationAlpha(), 1);
+    root->removeNavView();
+    wait(1.1);
+    EXPECT_EQ(indicator->superviewPtr(), root->view().get()) << "it stays in the view";
+    EXPECT_NEAR(indicator->presentationAlpha(), 0, 1e-9);
+    root->removeNavView();
+    wait(0.5);
+    root->addNavView(); // replaces the fade half-way: full opacity at once
+    EXPECT_DOUBLE_EQ(indicator->presentationAlpha(), 1);
+    wait(2);
+    EXPECT_DOUBLE_EQ(indicator->presentationAlpha(), 1);
+}
+
+// ---- The start-up no-network view, through the whole launch
+
+class RootLaunchTest : public RootTest {
+protected:
+    void launchApp() {
+        auto app = qelu::AppDelegate::install();
+        kit::Application::shared().fireDidFinishLaunching();
+        env_->settle();
+        root = MVRootViewController::shared();
+        window = app->window();
+    }
+};
+
+TEST_F(RootLaunchTest, NoNetworkViewAtStartUpOnlyWithoutNetworkAndWithoutACachedHomePage) {
+    struct Case {
+        int network;
+        bool cached;
+        bool shown;
+    };
+    for (const Case c :
+         {Case{0, false, true}, Case{0, true, false}, Case{2, false, false}, Case{1, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "network " << c.network << " cached " << c.cached);
+        TearDown();
+        SetUp();
+        setReachability(c.network);
+        if (c.cached) StorageTools::saveValueWithKey("recommend_cache", Value("{}"));
+        launchApp();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(window->rootViewController(), root);
+        EXPECT_EQ(root->viewControllers().size(), 4u);
+        EXPECT_EQ(StorageTools::stringForKey("isfirstMv"), "no") << "the launch pictures had their turn";
+        auto noNet = root->noNetWorkView();
+        ASSERT_TRUE(noNet);
+        EXPECT_EQ(noNet->superviewPtr() == root->view().get(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(noNet->frame(), Rect(0, 0, 1024, 768));
+        }
+    }
+}
+
+TEST_F(RootLaunchTest, RefreshRemovesTheNoNetworkViewOnceTheNetworkIsBackAndOfflineOpensTheCache) {
+    setReachability(0);
+    std::shared_ptr<ViewController> offline;
+    qelu::rootHooks().makeOfflineViewController = [&] {
+        return offline = std::make_shared<ViewController>();
+    };
+    launchApp();
+    auto noNet = std::dynamic_pointer_cast<qelu::NoNetView>(root->noNetWorkView());
+    ASSERT_TRUE(noNet);
+    ASSERT_EQ(noNet->superviewPtr(), root->view().get());
+    // It covers the pages: a swipe on it moves nothing.
+    touches.swipe("left", 512, 300);
+    EXPECT_EQ(root->currentIndex(), 0);
+
+    tap(*noNet->refreshBtn());
+    EXPECT_EQ(noNet->superviewPtr(), root->view().get()) << "still no network";
+
+    tap(*noNet->downloadBtn());
+    wait(1);
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(root->presentedViewController(), offline);
+    root->dismissViewController(false);
+    wait(1);
+
+    setReachability(2);
+    tap(*noNet->refreshBtn());
+    EXPECT_EQ(noNet->superviewPtr(), nullptr);
+}
+
+// ---- The guides, through stand-in interfaces where their own are not built yet
+
+class RootGuideTest : public RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        if (kit::ui::InterfaceBuilder::has("BootFigure") || kit::ui::InterfaceBuilder::has("NavView")) {
+            if (!standIns()) GTEST_SKIP() << "the guides' own interfaces are built; their tests cover them";
+        }
+        if (!standIns()) {
+            standIns() = true;
+            InterfaceBuilder::registerBuilder("BootFigure", [](const std::shared_ptr<Responder>&) {
+                auto guide = std::make_shared<View>(Rect(0, 0, 10, 10));
+                guide->addSubview(std::make_shared<ScrollView>(Rect(0, 0, 1024, 768)));
+                return InterfaceObjects{{guide}};
+            });
+            InterfaceBuilder::registerBuilder("NavView", [](const std::shared_ptr<Responder>&) {
+                return InterfaceObjects{{std::make_shared<View>(Rect(0, 0, 10, 10))}};
+            });
+        }
+        auto& hooks = qelu::rootHooks();
+        hooks.bootFigureFreshUI = [this](View&) { ++guideFreshed; };
+        hooks.navViewInitUI = [this](View&) { ++overlayInits; };
+    }
+    static bool& standIns() {
+        static bool registered = false;
+        return registered;
+    }
+    int guideFreshed = 0;
+    int overlayInits = 0;
+};
+
+TEST_F(RootGuideTest, FirstRunGuideShowsUntilLeftAndTheHomeGuideGoesBelowIt) {
+    start();
+    auto guide = root->bootFigure();
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guideFreshed, 1);
+    EXPECT_EQ(guide->frame(), Rect(0, 0, 1024, 768));
+    EXPECT_EQ(indexInRoot(guide), int(root->view()->subviews().size()) - 1);
+    auto pager = std::dynamic_pointer_cast<ScrollView>(guide->subviews().front());
+    EXPECT_EQ(pager->contentSize(), Size(3072, 768));
+    ASSERT_TRUE(root->navView());
+    EXPECT_EQ(root->navView()->frame(), Rect(0, 0, 1024, 768));
+
+    // The home page's first answer: the guide waits under the first-run guide.
+    StorageTools::saveValueWithKey("recommend_cache", Value("{}"));
+    post("showNavView");
+    EXPECT_EQ(overlayInits, 1);
+    EXPECT_EQ(indexInRoot(root->navView()), indexInRoot(guide) - 1);
+
+    root->showRootViewController();
+    EXPECT_EQ(guide->superviewPtr(), nullptr);
+    EXPECT_EQ(root->bootFigure(), nullptr);
+    EXPECT_EQ(StorageTools::stringForKey("applicationFirstCome"), "true");
+
+    // A later root (the next launch) shows no guide.
+    window->setRootViewController(nullptr);
+    start();
+    EXPECT_EQ(root->bootFigure(), nullptr);
+    EXPECT_EQ(guideFreshed, 1);
+}
+
+TEST_F(RootGuideTest, HomeGuideOnlyOnTheHomePageWithACachedPageAndUntilSeen) {
+    StorageTools::saveValueWithKey("applicationFirstCome", Value("true"));
+    start();
+    struct Case {
+        const char* name;
+        int page;
+        bool cached, seen, shown;
+    };
+    const Case cases[] = {
+        {"home, cached", 0, true, false, true},  {"no cache yet", 0, false, false, false},
+        {"seen", 0, true, true, false},          {"chart", 1, true, false, false},
+        {"random watch", 3, true, false, false},
+    };
+    for (const auto& c : cases) {
+        root->navView()->removeFromSuperview();
+        root->setSelectedIndex(c.page);
+        StorageTools::saveValueWithKey("recommend_cache",
+                                       c.cached ? std::optional<Value>(Value("{}")) : std::nullopt);
+        StorageTools::saveValueWithKey("showNavView",
+                                       c.seen ? std::optional<Value>(Value("a")) : std::nullopt);
+        post("showNavView");
+        const bool shown = root->navView()->superviewPtr() == root->view().get();
+        EXPECT_EQ(shown, c.shown) << c.name;
+        if (shown) {
+            EXPECT_EQ(indexInRoot(root->navView()), int(root->view()->subviews().size()) - 1) << c.name;
+        }
+    }
+    // A swipe onto the home page tries it too.
+    root->navView()->removeFromSuperview();
+    StorageTools::saveValueWithKey("recommend_cache", Value("{}"));
+    StorageTools::removeValueForKey("showNavView");
+    root->setSelectedIndex(1);
+    post("handleGesture", {{"direction", 1}});
+    EXPECT_EQ(root->currentIndex(), 0);
+    EXPECT_EQ(root->navView()->superviewPtr(), root->view().get());
+}
+
+#ifdef QELU_TEST_RENDER
+// Pictures of the root with its overlays, for a look by eye: written to $QELU_ROOT_SHOTS when
+// set, else into the test's home (and gone with it).
+TEST_F(RootLaunchTest, RendersTheRootWithItsOverlays) {
+    const char* dir = std::getenv("QELU_ROOT_SHOTS");
+    const std::string out = dir ? dir : env_->home() + "/shots";
+    std::string why;
+
+    // The home page with its first answer, and the rating prompt over it.
+    StorageTools::saveValueWithKey("start_times", Value(19)); // the launch makes it 20
+    launchApp();
+    auto home = root->viewControllers().front()->view();
+    ASSERT_TRUE(until([&] {
+        wait(0.05);
+        return ProgressHUD::allHUDsForView(*home).empty();
+    }));
+    post("showHaoping");
+    ASSERT_EQ(boxes().size(), 1u);
+    ASSERT_TRUE(kit::render::saveWindowPng(*window, out + "/root-rating.png", 1, &why)) << why;
+    EXPECT_GT(std::filesystem::file_size(out + "/root-rating.png"), 0u);
+
+    // A launch without network or a kept home page.
+    TearDown();
+    SetUp();
+    setReachability(0);
+    launchApp();
+    ASSERT_TRUE(kit::render::saveWindowPng(*window, out + "/root-no-network.png", 1, &why)) << why;
+}
+#endif
+
+} // namespace
