@@ -22,10 +22,7 @@
 #include "kit/ui/ViewDump.h"
 #include "kit/ui/Window.h"
 
-#if __has_include("kit/render/Painter.h")
 #include "kit/render/Painter.h"
-#define QELU_TEST_RENDER 1
-#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -505,7 +502,6 @@ TEST_F(RootGuideTest, HomeGuideOnlyOnTheHomePageWithACachedPageAndUntilSeen) {
     EXPECT_EQ(root->navView()->superviewPtr(), root->view().get());
 }
 
-#ifdef QELU_TEST_RENDER
 // Pictures of the root with its overlays, for a look by eye: written to $QELU_ROOT_SHOTS when
 // set, else into the test's home (and gone with it).
 TEST_F(RootLaunchTest, RendersTheRootWithItsOverlays) {
@@ -533,6 +529,5 @@ TEST_F(RootLaunchTest, RendersTheRootWithItsOverlays) {
     launchApp();
     ASSERT_TRUE(kit::render::saveWindowPng(*window, out + "/root-no-network.png", 1, &why)) << why;
 }
-#endif
 
 } // namespace
