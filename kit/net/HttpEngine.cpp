@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +279,7 @@ struct HttpEngine::Impl {
     std::vector<std::uint64_t> toCancel;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> running; // worker thread only
     std::uint64_t nextId = 1;
+    std::atomic<std::size_t> active{0}; // started and not yet finished or cancelled
 
     Impl() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -309,7 +311,10 @@ struct HttpEngine::Impl {
             cancelling.swap(toCancel);
         }
         for (auto& t : starting) {
-            if (std::find(cancelling.begin(), cancelling.end(), t->id) != cancelling.end()) continue;
+            if (std::find(cancelling.begin(), cancelling.end(), t->id) != cancelling.end()) {
+                --active;
+                continue;
+            }
             t->setUp();
             curl_multi_add_handle(multi, t->easy);
             auto id = t->id;
@@ -320,6 +325,7 @@ struct HttpEngine::Impl {
             if (it == running.end()) continue;
             curl_multi_remove_handle(multi, it->second->easy);
             running.erase(it);
+            --active;
         }
     }
 
@@ -347,6 +353,7 @@ struct HttpEngine::Impl {
                 auto fn = std::move(t->callbacks.done);
                 auto shared = std::make_shared<TransferResult>(std::move(t->result));
                 t->post([fn = std::move(fn), shared] { fn(*shared); });
+                --active; // after the post, so a waiter that sees 0 finds the answer queued
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
@@ -374,10 +381,13 @@ std::shared_ptr<TransferHandle> HttpEngine::start(TransferSpec spec, std::shared
         std::lock_guard g(impl_->mutex);
         t->id = handle->id = impl_->nextId++;
         impl_->toStart.push_back(std::move(t));
+        ++impl_->active;
     }
     curl_multi_wakeup(impl_->multi);
     return handle;
 }
+
+std::size_t HttpEngine::activeTransferCount() const { return impl_->active.load(); }
 
 void HttpEngine::cancel(std::uint64_t id) {
     {

@@ -76,6 +76,8 @@ public:
                                           Callbacks callbacks);
     // Stops a transfer; nothing more is posted for it.
     void cancel(std::uint64_t id);
+    // Transfers started and not yet finished or cancelled (the automation's `settle` waits for them).
+    [[nodiscard]] std::size_t activeTransferCount() const;
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #include "kit/render/Host.h"
 
 #include "kit/base/Shared.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/render/Painter.h"
 #include "kit/render/TextInputBridge.h"
 #include "kit/runtime/Application.h"
@@ -10,6 +11,12 @@
 namespace kit::render {
 
 // --- pending work ---
+
+PendingWork::PendingWork() {
+    // Answers arrive in real time while a headless clock stands still: waiting for them is
+    // what makes `settle` and `wait` see the screen the answers build.
+    addProbe("HTTP transfers", [] { return HttpEngine::shared()->activeTransferCount(); });
+}
 
 PendingWork& PendingWork::shared() {
     return *kit::shared<PendingWork>();

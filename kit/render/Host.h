@@ -24,6 +24,8 @@ class Painter;
 class PendingWork {
 public:
     using Probe = std::function<std::size_t()>;
+    // Starts with one probe: the HTTP transfers in flight.
+    PendingWork();
     // The process-wide registry (a kit::shared instance).
     static PendingWork& shared();
     // Replaces a probe of the same name.
