@@ -6,13 +6,15 @@
 
 namespace kit {
 namespace {
+// Both live until the process ends and are never destroyed: an instance's destructor that
+// asks for another instance must find the registry whole, even during exit.
 std::recursive_mutex& registryMutex() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 std::vector<std::pair<std::type_index, std::shared_ptr<void>>>& registry() {
-    static std::vector<std::pair<std::type_index, std::shared_ptr<void>>> r;
-    return r;
+    static auto* r = new std::vector<std::pair<std::type_index, std::shared_ptr<void>>>;
+    return *r;
 }
 } // namespace
 

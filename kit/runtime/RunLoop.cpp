@@ -14,13 +14,15 @@ double SystemClock::now() const {
 }
 
 namespace {
+// Never destroyed, like the shared-instance registry: destructors running during exit may
+// still post to the main loop.
 std::mutex& mainMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::shared_ptr<RunLoop>& mainSlot() {
-    static std::shared_ptr<RunLoop> loop;
-    return loop;
+    static auto* loop = new std::shared_ptr<RunLoop>;
+    return *loop;
 }
 } // namespace
 
