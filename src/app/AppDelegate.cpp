@@ -18,6 +18,8 @@
 #include "kit/media/AudioSession.h"
 #include "kit/net/ImageCache.h"
 #include "kit/net/Reachability.h"
+#include "kit/net/CookieStore.h"
+#include "kit/net/ImageCache.h"
 #include "kit/net/UrlCache.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
@@ -112,6 +114,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     kit::UrlCache::setShared(
         std::make_shared<kit::UrlCache>(kit::UrlCache::kAppMemoryCapacity, kit::UrlCache::kAppDiskCapacity,
                                         kit::Home::caches() + "/" + kit::UrlCache::kAppFolderName));
+    // Where the platform kept the picture cache and the cookies of the site login: under the
+    // app's home, so pictures survive a restart and the site session does too.
+    kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/ImageCache");
+    kit::CookieStore::shared()->setPersistentPath(kit::Home::path("Library/Cookies/cookies.txt"));
     // 2. Per-launch flags the launch pictures and the home page turn to "no".
     StorageTools::saveValueWithKey("isfirstMv", Value("yes"));
     StorageTools::saveValueWithKey("isfirstRec", Value("yes"));
