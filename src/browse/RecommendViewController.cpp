@@ -9,15 +9,7 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
-#if __has_include("src/app/MVRootViewController.h")
 #include "src/app/MVRootViewController.h"
-#define QELU_HAS_ROOT_PAGE_CONTROLLER 1
-#endif
-
-#if __has_include("kit/render/Host.h")
-#include "kit/render/Host.h"
-#define QELU_HAS_RENDER_HOST 1
-#endif
 
 #include "kit/base/Date.h"
 #include "kit/base/Strings.h"
@@ -48,15 +40,11 @@ constexpr const char* kRefusedDragText = "抱歉，无法添加非单曲MV资源
 constexpr const char* kBadLinkText = "链接出错啦";
 
 void addNavView() {
-#ifdef QELU_HAS_ROOT_PAGE_CONTROLLER
     if (auto root = MVRootViewController::shared()) root->addNavView();
-#endif
 }
 
 void removeNavView() {
-#ifdef QELU_HAS_ROOT_PAGE_CONTROLLER
     if (auto root = MVRootViewController::shared()) root->removeNavView();
-#endif
 }
 
 std::shared_ptr<View> searchView() {
@@ -118,7 +106,8 @@ std::shared_ptr<RecommendViewController> RecommendViewController::self() {
 
 void RecommendViewController::viewDidLoad() {
     first_ = true;
-    noNetWorkView_ = std::dynamic_pointer_cast<NoNetView>(InterfaceBuilder::loadFirst("NoNetWorkForRec", self()));
+    noNetWorkView_ =
+        std::dynamic_pointer_cast<NoNetView>(InterfaceBuilder::loadFirst("NoNetWorkForRec", self()));
     if (!noNetWorkView_) noNetWorkView_ = NoNetView::fromInterface(self());
     noNetWorkView_->initUI();
     noNetWorkView_->setNoNetViewDelegate(self());
@@ -139,15 +128,6 @@ void RecommendViewController::viewDidLoad() {
     addGestureFormSelf(*rootScrollView_);
     rootScrollView_->setRootDelegate(self());
     rootScrollView_->setDelegate(self());
-#ifdef QELU_HAS_RENDER_HOST
-    // A headless run waits for the home page's answers and pictures before it draws.
-    std::weak_ptr<RootScrollView> list = rootScrollView_;
-    kit::render::PendingWork::shared().addProbe("home page", [list]() -> std::size_t {
-        auto l = list.lock();
-        const std::size_t pages = l && l->isClientAttached() ? l->pagesInFlight().size() : 0;
-        return pages + RemoteImage::pendingLoads();
-    });
-#endif
     rootScrollView_->initData();
     // The overlay goes up before the request: an offline start answers at once, and its
     // answer must be able to take the overlay down again.
@@ -171,8 +151,10 @@ void RecommendViewController::viewWillAppear(bool) {
     }
     kit::Analytics::shared().beginLogPageView(kPageName);
     if (auto fn = browseHooks().searchViewFreshUI) fn(2);
-    if (firstPageLost && !rootScrollView_->pageList(1)) freshData();
-    else controlFreshDate();
+    if (firstPageLost && !rootScrollView_->pageList(1))
+        freshData();
+    else
+        controlFreshDate();
 }
 
 void RecommendViewController::viewWillDisappear(bool) {
@@ -219,7 +201,8 @@ void RecommendViewController::controlFreshDate() {
 // ---- Toolbar and list positions
 
 void RecommendViewController::placeToolbar(bool shown) {
-    if (auto toolbar = searchView()) Tools::animationWith(toolbar, {0, shown ? kToolbarShownY : kToolbarHiddenY});
+    if (auto toolbar = searchView())
+        Tools::animationWith(toolbar, {0, shown ? kToolbarShownY : kToolbarHiddenY});
     Tools::animationWith(rootScrollView_, {0, shown ? kListShownToolbarY : kListHiddenToolbarY});
 }
 
@@ -394,14 +377,18 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
     if (!video) return;
     if (video->type && Value(*video->type).intValue() != 1) {
         // Links from the server open outside only when they are web addresses.
-        if (!isOpenableURL(video->url)) Tools::showToastInWindow(kBadLinkText);
-        else if (!Tools::isNetworkAvailable()) Tools::showToastInWindow(kit::localizedString("nonetwork"));
-        else kit::Application::shared().openURL(*video->url);
+        if (!isOpenableURL(video->url))
+            Tools::showToastInWindow(kBadLinkText);
+        else if (!Tools::isNetworkAvailable())
+            Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        else
+            kit::Application::shared().openURL(*video->url);
         return;
     }
     if (!Tools::isNetworkAvailable()) {
         auto isDownloaded = playerHooks().isVideoAlreadyDownload;
-        const bool playable = video->flvid && kit::url::isSafeId(*video->flvid) && isDownloaded && isDownloaded(*video);
+        const bool playable =
+            video->flvid && kit::url::isSafeId(*video->flvid) && isDownloaded && isDownloaded(*video);
         if (!playable) {
             Tools::showToastInWindow(kit::localizedString("nonetwork"));
             return;
