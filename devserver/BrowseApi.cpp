@@ -5,7 +5,6 @@
 #include "devserver/Server.h"
 
 #include <algorithm>
-#include <charconv>
 #include <numeric>
 #include <optional>
 
@@ -13,29 +12,14 @@ namespace devserver {
 
 namespace {
 
-constexpr std::int64_t kNoMoreData = -3;
-constexpr std::int64_t kBadParams = -1;
 constexpr std::int64_t kPageSize = 48;
 constexpr std::int64_t kDefaultNum = 144;
 constexpr std::int64_t kDefaultFocus = 5;
 constexpr std::int64_t kDefaultFirst = 7;
 constexpr std::uint64_t kFeedTag = 0x5245434F4D4D454Eull; // its own stream: other data stays put
 
-std::optional<std::int64_t> number(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    std::int64_t n = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
-    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return n;
-}
-
-const kit::Value* setting(const Catalogue& c, std::string_view key) {
-    const kit::Value* t = kit::find(c.extras, "recommend");
-    return t ? t->find(key) : nullptr;
-}
-
 std::int64_t count(const Catalogue& c, std::string_view key, std::int64_t fallback) {
-    const kit::Value* v = setting(c, key);
+    const kit::Value* v = c.extra("recommend", key);
     if (!v || !v->isNumber()) return fallback;
     return std::max<std::int64_t>(0, v->integerValue());
 }
@@ -45,7 +29,7 @@ kit::Value entry(const Catalogue& c, const std::string& flvid, const std::string
     if (!mv) return kit::Dictionary{};
     kit::Value v = c.videoJson(*mv, base);
     v["type"] = "1";
-    if (const kit::Value* links = setting(c, "links")) {
+    if (const kit::Value* links = c.extra("recommend", "links")) {
         if (const kit::Value* url = links->find(flvid); url && url->isString()) {
             v["type"] = "2";
             v["url"] = *url;
@@ -57,7 +41,8 @@ kit::Value entry(const Catalogue& c, const std::string& flvid, const std::string
 kit::Value entries(const Catalogue& c, const std::vector<std::string>& ids, std::size_t from, std::size_t to,
                    const std::string& base) {
     kit::Array out;
-    for (std::size_t i = from; i < std::min(to, ids.size()); ++i) out.push_back(entry(c, ids[i], base));
+    for (std::size_t i = from; i < std::min(to, ids.size()); ++i)
+        out.push_back(entry(c, ids[i], base));
     return out;
 }
 
@@ -70,11 +55,13 @@ RecommendFeed recommendFeed(const Catalogue& c) {
     std::vector<std::size_t> order(c.mvs.size());
     std::iota(order.begin(), order.end(), 0);
     Seeded r(c.seed ^ kFeedTag);
-    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[std::size_t(r.next() % i)]);
+    for (std::size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[std::size_t(r.next() % i)]);
     std::size_t at = 0;
     auto take = [&](std::int64_t n, std::vector<std::string>& into) {
         // A list longer than the catalogue goes round it again.
-        for (std::int64_t i = 0; i < n; ++i) into.push_back(c.mvs[order[at++ % order.size()]].flvid);
+        for (std::int64_t i = 0; i < n; ++i)
+            into.push_back(c.mvs[order[at++ % order.size()]].flvid);
     };
     take(count(c, "focus", kDefaultFocus), feed.focus);
     take(count(c, "first", kDefaultFirst), feed.first);
@@ -84,9 +71,9 @@ RecommendFeed recommendFeed(const Catalogue& c) {
 
 void installBrowseApi(Server& server) {
     server.handle("get_recommend_videos", [](const ApiRequest& r) {
-        auto start = number(r.param("start"));
-        auto num = number(r.param("num"));
-        if (!start || !num || *start < 0 || *num <= 0) return errorReply(kBadParams, "参数错误");
+        auto start = r.integerParam("start");
+        auto num = r.integerParam("num");
+        if (!start || !num || *start < 0 || *num <= 0) return badParamsReply();
         const Catalogue& c = r.server.catalogue();
         const std::string base = r.server.baseUrl();
         RecommendFeed feed = recommendFeed(c);
@@ -99,9 +86,7 @@ void installBrowseApi(Server& server) {
             data["data_first"] = entries(c, feed.first, 0, feed.first.size(), base);
             data["data_list"] = entries(c, feed.list, from, to, base);
         } else if (*start >= total) {
-            kit::Value reply = errorReply(kNoMoreData, "没有更多数据了");
-            reply["num"] = 0;
-            return reply;
+            return noMoreDataReply();
         } else {
             data["data_list"] = entries(c, feed.list, from, to, base);
         }

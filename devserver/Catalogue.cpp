@@ -192,6 +192,11 @@ const Chart* Catalogue::findChart(std::string_view id) const {
     return nullptr;
 }
 
+const kit::Value* Catalogue::extra(std::string_view table, std::string_view key) const {
+    const kit::Value* t = kit::find(extras, table);
+    return t ? t->find(key) : nullptr;
+}
+
 const Category* Catalogue::findCategory(const std::vector<Category>& list, std::string_view id) {
     for (const Category& cat : list)
         if (cat.id == id) return &cat;

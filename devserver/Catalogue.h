@@ -85,6 +85,8 @@ public:
     kit::Dictionary switches;
     // Free room for sample data of later features (song lists, keywords, ...), by name.
     kit::Dictionary extras;
+    // extras[table][key], or nullptr where either is missing.
+    [[nodiscard]] const kit::Value* extra(std::string_view table, std::string_view key) const;
 
     [[nodiscard]] const MV* findMV(std::string_view flvid) const;
     [[nodiscard]] MV* findMV(std::string_view flvid);

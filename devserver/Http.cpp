@@ -87,6 +87,15 @@ Reply Reply::resource(std::string bytes, std::string contentType) {
     return r;
 }
 
+Reply Reply::stream(std::uint64_t size, Slicer slicer, std::string contentType) {
+    Reply r;
+    r.contentType = std::move(contentType);
+    r.slicer = std::move(slicer);
+    r.streamSize = size;
+    r.rangeable = true;
+    return r;
+}
+
 kit::Value okReply(kit::Value data, std::optional<std::int64_t> num) {
     kit::Value reply = kit::Dictionary{};
     reply["num"] = num ? *num : std::int64_t(data.count());
@@ -100,6 +109,16 @@ kit::Value errorReply(std::int64_t code, std::string message) {
     error["msg"] = std::move(message);
     kit::Value reply = kit::Dictionary{};
     reply["error"] = std::move(error);
+    return reply;
+}
+
+kit::Value badParamsReply() {
+    return errorReply(-1, "参数错误");
+}
+
+kit::Value noMoreDataReply() {
+    kit::Value reply = errorReply(-3, "没有更多数据了");
+    reply["num"] = 0;
     return reply;
 }
 

@@ -5,6 +5,7 @@
 #include "kit/base/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,13 @@ struct Reply {
     std::string body;
     // The body is a whole resource: a "Range" request gets 206 with that slice, or 416.
     bool rangeable = false;
+    // A body too large to hold: `streamSize` bytes made on demand, a slice at a time, as they
+    // go out (Reply::stream; `body` stays empty). The slicer appends bytes [offset,
+    // offset + length) to `out` and runs on a server thread. Faults that cut or slow a body
+    // leave a stream whole.
+    using Slicer = std::function<void(std::uint64_t offset, std::size_t length, std::string& out)>;
+    Slicer slicer;
+    std::uint64_t streamSize = 0;
 
     static Reply json(const kit::Value& value, int status = 200);
     static Reply text(std::string body, std::string contentType = "text/plain; charset=utf-8",
@@ -69,6 +77,8 @@ struct Reply {
     static Reply htmlErrorPage(int status);
     // Bytes that honour byte ranges (media files, pictures).
     static Reply resource(std::string bytes, std::string contentType);
+    // A generated resource of `size` bytes, streamed with a Content-Length; honours byte ranges.
+    static Reply stream(std::uint64_t size, Slicer slicer, std::string contentType);
 };
 
 // Reply bodies of the content server.
@@ -77,6 +87,10 @@ struct Reply {
 // A refusal: {"error": {"code": code, "msg": message}}, with no "num", so the client ends in its
 // "no data" error with these keys merged in.
 [[nodiscard]] kit::Value errorReply(std::int64_t code, std::string message);
+// The content server's two refusals of a listing: parameters it can't use (-1), and a page
+// past the end (-3, which alone carries "num" 0).
+[[nodiscard]] kit::Value badParamsReply();
+[[nodiscard]] kit::Value noMoreDataReply();
 
 // Decodes "a=1&b=%E4%B8%AD" ("+" as a space). Broken escapes are kept as sent.
 [[nodiscard]] Pairs decodeForm(std::string_view text);

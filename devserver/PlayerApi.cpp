@@ -6,30 +6,14 @@
 #include "devserver/Server.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace devserver {
 
 namespace {
 
-constexpr std::int64_t kNoMoreData = -3;
-constexpr std::int64_t kBadParams = -1;
 constexpr std::size_t kGuessLength = 120;
 const std::vector<std::string> kQualities = {"wvga", "vga", "qvga"};
-
-std::optional<std::int64_t> number(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    std::int64_t n = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
-    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return n;
-}
-
-const kit::Value* extra(const Catalogue& c, std::string_view table, std::string_view key) {
-    const kit::Value* t = kit::find(c.extras, table);
-    return t ? t->find(key) : nullptr;
-}
 
 std::vector<std::string> textList(const kit::Value* v) {
     std::vector<std::string> out;
@@ -41,15 +25,11 @@ std::vector<std::string> textList(const kit::Value* v) {
 
 // One page of `items` (already server dictionaries), or the -3 answer past the end.
 kit::Value page(const ApiRequest& r, const kit::Array& items) {
-    auto start = number(r.param("start"));
-    auto num = number(r.param("num"));
-    if (!start || !num || *start < 0 || *num <= 0) return errorReply(kBadParams, "参数错误");
+    auto start = r.integerParam("start");
+    auto num = r.integerParam("num");
+    if (!start || !num || *start < 0 || *num <= 0) return badParamsReply();
     auto total = std::int64_t(items.size());
-    if (*start >= total) {
-        kit::Value reply = errorReply(kNoMoreData, "没有更多数据了");
-        reply["num"] = 0;
-        return reply;
-    }
+    if (*start >= total) return noMoreDataReply();
     auto end = std::min(total, *start + *num);
     kit::Array slice(items.begin() + *start, items.begin() + end);
     return okReply(kit::Value(std::move(slice)), total);
@@ -92,7 +72,7 @@ Reply playAddress(Server& server, const Request& req) {
         return Reply::json(reply);
     }
     std::vector<std::string> qualities = kQualities;
-    if (const kit::Value* chosen = extra(c, "rfiles_qualities", mv->flvid)) qualities = textList(chosen);
+    if (const kit::Value* chosen = c.extra("rfiles_qualities", mv->flvid)) qualities = textList(chosen);
     kit::Array rfiles;
     std::string base = server.baseUrl();
     for (const std::string& q : qualities) {
@@ -137,7 +117,7 @@ void installPlayerApi(Server& server) {
 
     server.handle("get_guess_videos", [](const ApiRequest& r) {
         auto flvid = r.param("flvid");
-        if (!flvid) return errorReply(kBadParams, "参数错误");
+        if (!flvid) return badParamsReply();
         const Catalogue& c = r.server.catalogue();
         return page(r, videos(c, guessList(c, *flvid), r.server.baseUrl()));
     });
@@ -145,20 +125,20 @@ void installPlayerApi(Server& server) {
     server.handle("get_songlist_videos", [](const ApiRequest& r) {
         auto listId = r.param("songlist_id");
         auto userId = r.param("user_id");
-        if (!listId || !userId) return errorReply(kBadParams, "参数错误");
+        if (!listId || !userId) return badParamsReply();
         const Catalogue& c = r.server.catalogue();
         std::string key = *userId + "/" + *listId;
-        const kit::Value* named = extra(c, "songlist_videos", key);
+        const kit::Value* named = c.extra("songlist_videos", key);
         std::vector<std::string> ids = named ? textList(named) : seededSonglist(c, key);
         return page(r, videos(c, ids, r.server.baseUrl()));
     });
 
     server.handle("get_record_videos", [](const ApiRequest& r) {
         auto userId = r.param("user_id");
-        if (!userId) return errorReply(kBadParams, "参数错误");
+        if (!userId) return badParamsReply();
         const Catalogue& c = r.server.catalogue();
         kit::Array items;
-        if (const kit::Value* records = extra(c, "records", *userId); records && records->isArray()) {
+        if (const kit::Value* records = c.extra("records", *userId); records && records->isArray()) {
             for (const kit::Value& rec : *records->array()) {
                 const kit::Value* id = rec.find("flvid");
                 auto flvid = id ? id->stringWithObject() : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "devserver/BrowseApi.h"
 #include "devserver/Envelope.h"
+#include "devserver/LargeFile.h"
 #include "devserver/Media.h"
 #include "devserver/PlayerApi.h"
 
@@ -12,6 +13,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -68,6 +70,15 @@ kit::Value logEntryJson(const Request& r) {
 std::optional<std::string> ApiRequest::param(std::string_view key) const {
     const kit::Value* v = kit::find(params, key);
     return v ? v->stringWithObject() : std::nullopt;
+}
+
+std::optional<std::int64_t> ApiRequest::integerParam(std::string_view key) const {
+    auto text = param(key);
+    if (!text || text->empty()) return std::nullopt;
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return n;
 }
 
 struct Server::Impl {
@@ -176,20 +187,30 @@ struct Server::Impl {
         auto header = r.header("Range");
         if (!header || reply.status != 200) return;
         ByteRange range;
-        std::string total = std::to_string(reply.body.size());
-        switch (parseRange(*header, reply.body.size(), range)) {
+        const std::size_t size = reply.slicer ? std::size_t(reply.streamSize) : reply.body.size();
+        std::string total = std::to_string(size);
+        switch (parseRange(*header, size, range)) {
         case RangeOutcome::Whole:
             break;
         case RangeOutcome::Partial:
             reply.status = 206;
             reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                             std::to_string(range.last) + "/" + total);
-            reply.body = reply.body.substr(range.first, range.last - range.first + 1);
+            if (reply.slicer) {
+                reply.slicer = [whole = std::move(reply.slicer), first = range.first](
+                                   std::uint64_t offset, std::size_t length, std::string& out) {
+                    whole(first + offset, length, out);
+                };
+                reply.streamSize = range.last - range.first + 1;
+            } else {
+                reply.body = reply.body.substr(range.first, range.last - range.first + 1);
+            }
             break;
         case RangeOutcome::Unsatisfiable:
             reply.status = 416;
             reply.headers.emplace_back("Content-Range", "bytes */" + total);
             reply.body.clear();
+            reply.slicer = nullptr;
             break;
         }
     }
@@ -212,7 +233,10 @@ struct Server::Impl {
             break;
         case Fault::Kind::Status:
             reply.status = f.status;
-            if (f.body) reply.body = *f.body;
+            if (f.body) {
+                reply.body = *f.body;
+                reply.slicer = nullptr;
+            }
             break;
         case Fault::Kind::MissingNum:
             if (auto v = kit::json::parse(reply.body); v && v->isDictionary()) {
@@ -231,6 +255,19 @@ struct Server::Impl {
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers)
             res.set_header(k, v);
+        if (reply.slicer && reply.streamSize > 0) {
+            // A slice at a time, into one reused buffer: the whole never sits in memory.
+            auto buffer = std::make_shared<std::string>();
+            res.set_content_provider(std::size_t(reply.streamSize), reply.contentType,
+                                     [slicer = reply.slicer, buffer](std::size_t offset, std::size_t length,
+                                                                     httplib::DataSink& sink) {
+                                         buffer->clear();
+                                         slicer(offset, std::min<std::size_t>(length, 256 * 1024), *buffer);
+                                         return !buffer->empty() &&
+                                                sink.write(buffer->data(), buffer->size());
+                                     });
+            return;
+        }
         auto body = std::make_shared<std::string>(reply.body);
         if (fault && fault->kind == Fault::Kind::Reset) {
             // Promise the whole body, send half, then drop the connection.
@@ -409,6 +446,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     impl_->installDefaults();
     installPlayerApi(*this);
     installBrowseApi(*this);
+    installLargeFile(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

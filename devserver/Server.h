@@ -45,6 +45,8 @@ struct ApiRequest {
 
     // Text form of a parameter, or std::nullopt when missing or without one.
     [[nodiscard]] std::optional<std::string> param(std::string_view key) const;
+    // A parameter that is a whole number in full ("12", "-3"), else std::nullopt.
+    [[nodiscard]] std::optional<std::int64_t> integerParam(std::string_view key) const;
 };
 
 // Handlers run on the server's threads, one at a time (under the server's lock), so they may

@@ -24,15 +24,27 @@ std::string& commandLinePath() {
     return path;
 }
 
+// The settings file is read on the first look, unless settings were set before it: a test
+// or a host that sets its own never reads a file it would throw away.
 struct CurrentConfig {
-    CurrentConfig() {
-        std::string path = Config::defaultPath();
-        std::string error;
-        if (auto loaded = Config::load(path, &error))
-            config = std::move(*loaded);
-        else
-            logError("config", error); // says which file and why; never a value from it
+    Config& get() {
+        std::call_once(once, [this] {
+            std::string path = Config::defaultPath();
+            std::string error;
+            if (auto loaded = Config::load(path, &error))
+                config = std::move(*loaded);
+            else
+                logError("config", error); // says which file and why; never a value from it
+        });
+        return config;
     }
+    void set(Config c) {
+        std::call_once(once, [] {});
+        config = std::move(c);
+    }
+
+private:
+    std::once_flag once;
     Config config;
 };
 
@@ -85,11 +97,11 @@ void Config::setCommandLinePath(std::string path) {
 }
 
 Config& Config::current() {
-    return shared<CurrentConfig>()->config;
+    return shared<CurrentConfig>()->get();
 }
 
 void Config::setCurrent(Config config) {
-    shared<CurrentConfig>()->config = std::move(config);
+    shared<CurrentConfig>()->set(std::move(config));
 }
 
 const Value* Config::at(std::string_view path) const {

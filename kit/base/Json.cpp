@@ -118,31 +118,6 @@ std::optional<Value> parseBytes(const char* first, const char* last, std::string
     return v;
 }
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is broken.
-std::size_t validSequence(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, cp = c & 0x07;
-    else
-        return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64(const Data& d) {
@@ -293,7 +268,7 @@ std::string escapeString(std::string_view s) {
             continue;
         }
         // Broken UTF-8 would make the whole text unreadable: it becomes U+FFFD.
-        if (std::size_t n = validSequence(s, i)) {
+        if (std::size_t n = text::validSequenceLength(s, i)) {
             out.append(s.substr(i, n));
             i += n;
         } else {

@@ -180,6 +180,11 @@ bool isUnicodeSpace(char32_t cp) {
 
 } // namespace
 
+std::size_t validSequenceLength(std::string_view s, std::size_t i) {
+    const auto d = decodeAt(s, i);
+    return d.cp == 0xFFFD && d.length == 1 ? 0 : d.length; // a real U+FFFD is three bytes
+}
+
 std::string fromCodePoint(char32_t cp) {
     std::string out;
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;

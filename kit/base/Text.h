@@ -33,6 +33,9 @@ namespace kit::text {
 // Unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string fromUtf16(std::u16string_view s);
 [[nodiscard]] std::string fromCodePoint(char32_t cp);
+// Bytes of the well-formed UTF-8 sequence that starts at s[i] (i < s.size()), or 0 where the
+// bytes there are broken.
+[[nodiscard]] std::size_t validSequenceLength(std::string_view s, std::size_t i);
 
 // Length in UTF-16 units: the platform's "length" of a text.
 [[nodiscard]] std::size_t utf16Length(std::string_view s);

@@ -134,11 +134,14 @@ int runHost(const HostOptions& o, const std::function<void()>& startApp) {
     }
     if (!o.config.empty()) {
         std::string why;
-        if (!kit::Config::load(o.config, &why)) {
+        auto loaded = kit::Config::load(o.config, &why);
+        if (!loaded) {
             std::cerr << prog << ": cannot read the settings " << o.config << ": " << why << '\n';
             return 1;
         }
+        // Later reloads (a fresh set of shared instances) read the same file.
         kit::Config::setCommandLinePath(o.config);
+        kit::Config::setCurrent(std::move(*loaded));
     }
     ui::Image::setPreferredScale(o.scale);
 

@@ -43,6 +43,7 @@ void UserDefaults::load() {
     loadProblem_.clear();
     setAside_.clear();
     writable_ = true;
+    saved_ = true;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path_, ec))) return;
 
@@ -81,11 +82,9 @@ bool UserDefaults::save() {
     fs::create_directories(fs::path(path_).parent_path(), ec);
     Data bytes = plist::writeXml(Value(values_));
     std::string error;
-    if (bytes.empty() || !writeFileAtomically(path_, bytes, &error)) {
-        logError("defaults", "could not save " + path_ + (error.empty() ? "" : ": " + error));
-        return false;
-    }
-    return true;
+    saved_ = !bytes.empty() && writeFileAtomically(path_, bytes, &error);
+    if (!saved_) logError("defaults", "could not save " + path_ + (error.empty() ? "" : ": " + error));
+    return saved_;
 }
 
 std::optional<Value> UserDefaults::object(std::string_view key) const {
@@ -159,6 +158,8 @@ bool UserDefaults::set(std::string_view key, std::optional<Value> value) {
     }
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
+    // The app sets the same flags on every launch: two flushes to disk each for nothing.
+    if (it != values_.end() && it->second == *stored && saved_) return writable_;
     if (it != values_.end())
         it->second = std::move(*stored);
     else

@@ -40,6 +40,7 @@ public:
 
     // Stores the value's stored form and saves. std::nullopt or a null marker removes the
     // key. Returns whether the file now holds the change; an object reference is refused.
+    // A value the key already holds, once saved, is not written again.
     bool set(std::string_view key, std::optional<Value> value);
     bool remove(std::string_view key);
     // Saves again (every change is already saved; kept for the app's "synchronize").
@@ -63,6 +64,7 @@ private:
     std::string loadProblem_;
     std::string setAside_;
     bool writable_ = true;
+    bool saved_ = true; // the file holds what's in memory
 };
 
 // Moves an unusable file out of the way as "<path>.corrupt-N" and returns the new path

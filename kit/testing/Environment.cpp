@@ -59,7 +59,9 @@ Environment::Environment(EnvironmentOptions options) : reachability_(options.rea
     RunLoop::setMain(loop_);
 
     Config config;
-    if (!options.configPath.empty()) {
+    if (!options.settings.isNull()) {
+        config = Config(std::move(options.settings));
+    } else if (!options.configPath.empty()) {
         std::string error;
         if (auto loaded = Config::load(options.configPath, &error))
             config = std::move(*loaded);

@@ -33,6 +33,7 @@ struct EnvironmentOptions {
     int reachability = 2;    // 0 none, 1 mobile, 2 Wi-Fi
     bool startServer = true; // false: no devserver (the hosts keep their settings)
     std::string configPath;  // settings to start from; empty: the build's default
+    kit::Value settings;     // settings to start from in place of a file, when not null
 };
 
 class Environment {

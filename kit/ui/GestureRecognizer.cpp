@@ -49,6 +49,9 @@ Point GestureRecognizer::locationInView(const View* view) const {
 }
 
 void GestureRecognizer::fireActions() {
+    // Off its view (or its view gone) a recogniser acts no more: a touch that was already
+    // under way may still hand it the rest of its moves.
+    if (!view_) return;
     auto keep = shared_from_this();
     const auto targets = targets_; // actions may add or remove targets, or the recogniser itself
     for (const auto& t : targets) {

@@ -3,6 +3,8 @@
 #include "kit/base/Shared.h"
 #include "kit/base/Text.h"
 #include "kit/runtime/NotificationCenter.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/ui/Responder.h"
 
 #include <cstdio>
 
@@ -63,6 +65,13 @@ void Keyboard::hide() {
     post(KeyboardWillHideNotification, b, e);
     post(KeyboardDidChangeFrameNotification, b, e);
     post(KeyboardDidHideNotification, b, e);
+}
+
+void Keyboard::hideSoon() {
+    RunLoop::main().post([] {
+        auto cur = Responder::currentFirstResponder();
+        if (!cur || !cur->canBecomeFirstResponder()) shared().hide();
+    });
 }
 
 void Keyboard::setHeight(double k) {

@@ -51,6 +51,9 @@ public:
 
     void show();
     void hide();
+    // Hides on the next turn of the loop, unless another input has become first responder by
+    // then (focus moving from one field to the next keeps the keyboard up).
+    static void hideSoon();
 
 private:
     void post(const char* name, const Rect& begin, const Rect& end);

@@ -2,22 +2,11 @@
 
 #include "kit/base/Text.h"
 #include "kit/runtime/NotificationCenter.h"
-#include "kit/runtime/RunLoop.h"
 #include "kit/ui/Graphics.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 
 namespace kit::ui {
-
-namespace {
-// Hides the keyboard on the next turn unless another input took over in the meantime.
-void hideKeyboardSoon() {
-    RunLoop::main().post([] {
-        auto cur = Responder::currentFirstResponder();
-        if (!cur || !cur->canBecomeFirstResponder()) Keyboard::shared().hide();
-    });
-}
-} // namespace
 
 TextField::TextField() = default;
 TextField::TextField(const Rect& frame) : Control(frame) {}
@@ -83,7 +72,7 @@ void TextField::didBecomeFirstResponder() {
 
 void TextField::didResignFirstResponder() {
     editing_ = false;
-    hideKeyboardSoon();
+    Keyboard::hideSoon();
     setNeedsDisplay();
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->textFieldDidEndEditing(*this);

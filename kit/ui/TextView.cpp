@@ -2,7 +2,6 @@
 
 #include "kit/base/Text.h"
 #include "kit/runtime/NotificationCenter.h"
-#include "kit/runtime/RunLoop.h"
 #include "kit/ui/Graphics.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
@@ -57,10 +56,7 @@ void TextView::didBecomeFirstResponder() {
 
 void TextView::didResignFirstResponder() {
     editing_ = false;
-    RunLoop::main().post([] {
-        auto cur = Responder::currentFirstResponder();
-        if (!cur || !cur->canBecomeFirstResponder()) Keyboard::shared().hide();
-    });
+    Keyboard::hideSoon();
     if (auto d = textDelegate_.lock()) d->textViewDidEndEditing(*this);
 }
 

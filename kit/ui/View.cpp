@@ -57,7 +57,12 @@ View::View(const Rect& frame) : View() {
 
 View::~View() {
     for (auto& s : subviews_) s->superview_ = nullptr;
-    for (auto& g : recognizers_) g->view_ = nullptr;
+    // A touch in progress may still hold our recognisers: they leave it, so none acts for a
+    // view that is gone.
+    for (auto& g : recognizers_) {
+        g->view_ = nullptr;
+        g->detachedFromView();
+    }
 }
 
 // --- geometry ---

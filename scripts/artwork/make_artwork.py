@@ -142,6 +142,17 @@ ARTWORK = [
     ("movie_pop_order_round_pressed", 100, 40, "button", {"text": "循环全部", "kind": "primary"}),
     ("movie_pop_order_random", 100, 40, "button", {"text": "随机播放", "kind": "secondary"}),
     ("movie_pop_order_random_pressed", 100, 40, "button", {"text": "随机播放", "kind": "primary"}),
+    # Player progress bar: the track, the played part, the buffered part and the thumb.
+    ("progressbar_bg", 8, 11, "fill", {"color": "#3A3D45"}),
+    ("progressbar_now", 8, 11, "fill", {"color": "#E8455C"}),
+    ("progressbar_buffer", 8, 11, "fill", {"color": "#6B707A"}),
+    ("progressbar_btn", 18, 18, "panel", {"color": "#FFFFFF", "radius": 9}),
+    # Player volume slider: the level, the rest of the track and a thumb too small to see.
+    ("movie_volume_full", 8, 6, "fill", {"color": "#E8E3D3"}),
+    ("movie_volume_bg", 8, 6, "fill", {"color": "#4A4E57"}),
+    ("2x2", 2, 2, "fill", {"color": "#E8E3D3"}),
+    # Player queue panel: the now-playing mark.
+    ("movie_list_playing", 18, 18, "icon", {"glyph": "play", "color": "#E8455C"}),
 ]
 
 

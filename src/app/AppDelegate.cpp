@@ -110,7 +110,8 @@ std::shared_ptr<AppDelegate> AppDelegate::install() {
 // ---- Start-up
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app, const kit::Dictionary&) {
-    // 1. The shared URL cache.
+    // The order below is the launch order the pages rely on; don't shuffle it.
+    // The shared URL cache.
     kit::UrlCache::setShared(
         std::make_shared<kit::UrlCache>(kit::UrlCache::kAppMemoryCapacity, kit::UrlCache::kAppDiskCapacity,
                                         kit::Home::caches() + "/" + kit::UrlCache::kAppFolderName));
@@ -118,52 +119,51 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     // app's home, so pictures survive a restart and the site session does too.
     kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/ImageCache");
     kit::CookieStore::shared()->setPersistentPath(kit::Home::path("Library/Cookies/cookies.txt"));
-    // 2. Per-launch flags the launch pictures and the home page turn to "no".
+    // Per-launch flags the launch pictures and the home page turn to "no".
     StorageTools::saveValueWithKey("isfirstMv", Value("yes"));
     StorageTools::saveValueWithKey("isfirstRec", Value("yes"));
-    // 3. No sleep timer survives a launch.
+    // No sleep timer survives a launch.
     if (!onTime_) {
         resetSleepSettings();
         post("stopTimerUI", this);
     }
-    // 4.
+    // Downloading over the mobile network is allowed unless the person turned it off.
     if (StorageTools::stringForKey("net_control") != "off")
         StorageTools::saveValueWithKey("net_control", Value("on"));
-    // 5. Usage and crash reporting.
+    // Usage and crash reporting.
     const auto& config = kit::Config::current();
     auto& analytics = kit::Analytics::shared();
     analytics.setCrashReportEnabled(true);
     analytics.setAppVersion(config.infoValue("CFBundleShortVersionString").value_or(""));
     analytics.startWithAppKey(config.text("analytics_key"), 5, Tools::getFrom());
-    // 6. Playback audio, and the headphones listener.
+    // Playback audio, and the headphones listener.
     kit::AudioSession::shared().setCategory(kit::AudioSessionCategoryPlayback);
     installAudioRouteListener();
-    // 7-8. The social clients.
+    // The social clients.
     kit::WeChatClient::registerApp(config.text("wechat_app_id"));
     initThridSDK();
-    // 9-11. The window and the root page controller with its pages.
+    // The window and the root page controller with its pages.
     window_ = std::make_shared<kit::ui::Window>();
     window_->setBackgroundColor(kit::ui::Color::black());
     rootViewController_ = makeRootPageController();
     if (rootViewController_) window_->setRootViewController(rootViewController_);
     installRootPages(rootViewController_);
-    // 12.
+    // The playback quality a person never chose.
     if (!StorageTools::valueForKey("user_select_quality"))
         StorageTools::saveValueWithKey("user_select_quality", Value("vga"));
-    // 13. Network watching: the one monitor of the general connection, started once.
+    // Network watching: the one monitor of the general connection, started once.
     DownloadNetTools::sharedInstance()->networkChange();
-    // 14. The offline queue resumes (the records are opened first).
+    // The offline queue resumes (the records are opened first).
     (void)downloadRecordStore();
     startOfflineQueue();
-    // 15.
+    // Song lists and mood tags, for the pages that list them.
     fetchSongListsAndMoodTags();
-    // 16.
     window_->makeKeyAndVisible();
     app.setKeyWindowSlot(window_);
-    // 17.
+    // The launch count the rating prompt reads.
     auto times = StorageTools::valueForKey("start_times");
     StorageTools::saveValueWithKey("start_times", Value((times ? times->integerValue() : 0) + 1));
-    // 18-20.
+    // Start-up services, push registration and the feature switches.
     startStartUpServices();
     app.registerForRemoteNotificationTypes(kit::RemoteNotificationTypeBadge |
                                            kit::RemoteNotificationTypeSound |

@@ -94,7 +94,8 @@ void FocusScrollView::configScrollView(View* /*host*/, const Rect& frame, std::v
     backImageView_->setFrame({0, 0, bounds().width() + 2, bounds().height()});
 
     normalView_->removeFromSuperview();
-    for (auto& page : pages_) page->removeFromSuperview();
+    for (auto& page : pages_)
+        page->removeFromSuperview();
     pages_.clear();
     const double ws = frame.width(), hs = frame.height();
     std::weak_ptr<FocusScrollView> weak = std::static_pointer_cast<FocusScrollView>(sharedFromThis());
@@ -231,7 +232,8 @@ void FocusScrollView::scrollViewDidEndDecelerating(ScrollView&) {
     showCaptionForCurrentPage();
 }
 
-void FocusScrollView::freshLable(const std::optional<std::string>& title, const std::optional<std::string>& singer) {
+void FocusScrollView::freshLable(const std::optional<std::string>& title,
+                                 const std::optional<std::string>& singer) {
     const double w = bounds().width(), h = bounds().height();
     const double y = h * 7.5 * 0.125;
     const Font font = Font::named("STHeitiSC-Medium", 18);

@@ -35,14 +35,42 @@ struct TypeLayout {
 // 156x148 and 244x151.
 const TypeLayout kLayouts[5] = {
     {nullptr, nullptr, {}, {0, 2, 657, 519}, "home_pic1", nullptr, nullptr, {}, 26},
-    {"home_pic_frame2_normal", "home_pic_frame2_pressed", {0, 0, 324, 201}, {2, 2, 320, 197}, "home_pic2",
-     nullptr, nullptr, {2, 150, 320, 50}, 28},
-    {"home_pic_frame3_normal", "home_pic_frame3_pressed", {0, 0, 324, 146}, {2, 2, 320, 142}, "home_pic3",
-     nullptr, nullptr, {2, 109, 320, 36}, 24},
-    {"home_pic_frame4_normal", "home_pic_frame4_pressed", {0, 0, 156, 148}, {2, 2, 152, 144}, "home_pic4",
-     nullptr, nullptr, {2, 111, 152, 35}, 24},
-    {nullptr, nullptr, {}, {0, 0, 244, 151}, "sort_pic", "pic_frame_normal", "pic_frame_pressed",
-     {1, 113, 242, 37}, 26},
+    {"home_pic_frame2_normal",
+     "home_pic_frame2_pressed",
+     {0, 0, 324, 201},
+     {2, 2, 320, 197},
+     "home_pic2",
+     nullptr,
+     nullptr,
+     {2, 150, 320, 50},
+     28},
+    {"home_pic_frame3_normal",
+     "home_pic_frame3_pressed",
+     {0, 0, 324, 146},
+     {2, 2, 320, 142},
+     "home_pic3",
+     nullptr,
+     nullptr,
+     {2, 109, 320, 36},
+     24},
+    {"home_pic_frame4_normal",
+     "home_pic_frame4_pressed",
+     {0, 0, 156, 148},
+     {2, 2, 152, 144},
+     "home_pic4",
+     nullptr,
+     nullptr,
+     {2, 111, 152, 35},
+     24},
+    {nullptr,
+     nullptr,
+     {},
+     {0, 0, 244, 151},
+     "sort_pic",
+     "pic_frame_normal",
+     "pic_frame_pressed",
+     {1, 113, 242, 37},
+     26},
 };
 
 const TypeLayout& layoutFor(int type) {
@@ -116,7 +144,8 @@ void MVItemView::initExplainView(int type) {
     addSubview(rightL_);
 }
 
-void MVItemView::freshLable(const std::optional<std::string>& title, const std::optional<std::string>& singer) {
+void MVItemView::freshLable(const std::optional<std::string>& title,
+                            const std::optional<std::string>& singer) {
     const double w = button_->frame().width();
     const Font font = Font::named("STHeitiSC-Medium", 16);
     const double titleWidth = std::min(measuredWidth(title, font), kCaptionWidthShare * w);
@@ -177,7 +206,8 @@ std::shared_ptr<MVItemView> MVItemView::copy() const {
 
 void MVItemView::setFramePressed(bool pressed) {
     if (!backImageView_) return;
-    if (const char* name = frameImageName(mvItemViewType_, pressed)) backImageView_->setImage(Image::named(name));
+    if (const char* name = frameImageName(mvItemViewType_, pressed))
+        backImageView_->setImage(Image::named(name));
 }
 
 const char* MVItemView::placeholderName(int type) {

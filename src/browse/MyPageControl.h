@@ -15,7 +15,9 @@ public:
     explicit MyPageControl(const kit::ui::Rect& frame);
     [[nodiscard]] std::string className() const override { return "MyPageControl"; }
 
-    [[nodiscard]] const std::shared_ptr<const kit::ui::Image>& imagePageStateNormal() const { return normal_; }
+    [[nodiscard]] const std::shared_ptr<const kit::ui::Image>& imagePageStateNormal() const {
+        return normal_;
+    }
     void setImagePageStateNormal(std::shared_ptr<const kit::ui::Image> image);
     [[nodiscard]] const std::shared_ptr<const kit::ui::Image>& imagePageStateHighlighted() const {
         return highlighted_;

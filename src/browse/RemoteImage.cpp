@@ -29,23 +29,7 @@ std::shared_ptr<const kit::ui::Image> decode(const std::string& url, const kit::
     return image;
 }
 
-std::size_t& pendingCount() {
-    static std::size_t count = 0;
-    return count;
-}
-
 } // namespace
-
-std::size_t RemoteImage::pendingLoads() {
-    return pendingCount();
-}
-
-void RemoteImage::setPending(bool on) {
-    if (on == pending_) return;
-    pending_ = on;
-    if (on) ++pendingCount();
-    else --pendingCount();
-}
 
 RemoteImage::~RemoteImage() {
     cancel();
@@ -59,7 +43,6 @@ bool RemoteImage::load(const std::string& url) {
         if (apply_) apply_(image);
         return true;
     }
-    setPending(true);
     cache->load(shared_from_this(), url);
     return false;
 }
@@ -67,7 +50,6 @@ bool RemoteImage::load(const std::string& url) {
 void RemoteImage::cancel() {
     // Only the cache this target loaded through: a torn-down one has nothing pending.
     if (auto cache = cache_.lock()) cache->cancelLoad(this);
-    setPending(false);
 }
 
 std::shared_ptr<const kit::ui::Image> RemoteImage::cachedImage(const std::string& url, bool memoryOnly) {
@@ -77,12 +59,7 @@ std::shared_ptr<const kit::ui::Image> RemoteImage::cachedImage(const std::string
     return decode(url, bytes);
 }
 
-void RemoteImage::imageLoadFailed(const std::string&) {
-    setPending(false);
-}
-
 void RemoteImage::imageLoaded(const std::string& url, const kit::ImageBytes& bytes) {
-    setPending(false);
     if (auto image = decode(url, bytes); image && apply_) apply_(image);
 }
 

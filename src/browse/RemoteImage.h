@@ -32,16 +32,9 @@ public:
                                                                            bool memoryOnly);
 
     void imageLoaded(const std::string& url, const kit::ImageBytes& bytes) override;
-    void imageLoadFailed(const std::string& url) override;
-
-    // Loads on their way over the network, of every RemoteImage (the headless host waits for them).
-    [[nodiscard]] static std::size_t pendingLoads();
 
 private:
-    void setPending(bool on);
-
     Apply apply_;
-    bool pending_ = false;
     std::weak_ptr<kit::ImageCache> cache_;
 };
 

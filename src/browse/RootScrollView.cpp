@@ -113,7 +113,8 @@ std::shared_ptr<RootScrollView> RootScrollView::self() {
 void RootScrollView::initData() {
     // The old carousel stops its timer as it leaves; the old tiles take their delayed
     // highlight returns with them (those hold the tile weakly).
-    for (auto subviews = this->subviews(); auto& v : subviews) v->removeFromSuperview();
+    for (auto subviews = this->subviews(); auto& v : subviews)
+        v->removeFromSuperview();
     page_ = 1;
     if (protocolTools_) protocolTools_->setDelegate({});
     protocolTools_ = std::make_shared<ProtocolTools>();
@@ -211,7 +212,8 @@ void RootScrollView::getFocusData(int p) {
                                     {"start", Value(std::to_string((p - 1) * kPageSize))},
                                     {"num", Value(std::to_string(kPageSize))}}
                             .dictionary();
-    Dictionary info = kit::Params{{"protocol", Value(kProtocol)}, {"page", Value(std::to_string(p))}}.dictionary();
+    Dictionary info =
+        kit::Params{{"protocol", Value(kProtocol)}, {"page", Value(std::to_string(p))}}.dictionary();
     protocolTools_->requestProtocolSignWithParams(params, info);
 }
 
@@ -228,7 +230,8 @@ void RootScrollView::protocolFinish(const Dictionary& answer) {
         if (p == 1) {
             // Only an answer the page can show replaces the cache: a useless one would leave an
             // offline start with nothing.
-            if (praseData(answer, true)) StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
+            if (praseData(answer, true))
+                StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
             kit::NotificationCenter::defaultCenter().post(kShowNavViewNotification, nullptr);
         } else if (p) {
             const Dictionary* result = dictionaryAt(answer, "result");
@@ -318,7 +321,8 @@ void RootScrollView::refreshUI(int p) {
         tile->freshLable(item.title, item.singer);
         const double y = tile->frame().y();
         if (y >= 0 && y < kScreenHeight && item.bpic) tile->downloagImage(*item.bpic);
-        if (newest && tile->page() == page_ && tile->index() == int(newest->size()) - 1) updateContentSize(*tile);
+        if (newest && tile->page() == page_ && tile->index() == int(newest->size()) - 1)
+            updateContentSize(*tile);
     }
     ViewAnimation::commitAnimations();
 }
@@ -369,8 +373,10 @@ bool RootScrollView::attachClient() {
     for (int p : inFlightAtDetach_) {
         if (!inFlight_.contains(p)) continue;
         inFlight_.erase(p);
-        if (p == 1) firstPageLost = true;
-        else failed_.insert(p);
+        if (p == 1)
+            firstPageLost = true;
+        else
+            failed_.insert(p);
     }
     inFlightAtDetach_.clear();
     return firstPageLost;
@@ -422,11 +428,12 @@ void RootScrollView::longPressedOncell(GestureRecognizer& recognizer) {
             item = itemForTile(*tile);
             std::weak_ptr<MVItemView> weakTile = std::static_pointer_cast<MVItemView>(tile->sharedFromThis());
             std::weak_ptr<RootScrollView> weak = self();
-            kit::RunLoop::main().performAfterDelay(weakTile, "changeNormal", kHighlightReturn, [weak, weakTile] {
-                auto self = weak.lock();
-                auto t = weakTile.lock();
-                if (self && t) self->changeNormal(*t);
-            });
+            kit::RunLoop::main().performAfterDelay(weakTile, "changeNormal", kHighlightReturn,
+                                                   [weak, weakTile] {
+                                                       auto self = weak.lock();
+                                                       auto t = weakTile.lock();
+                                                       if (self && t) self->changeNormal(*t);
+                                                   });
         } else {
             setFoucusState(nullptr, 2);
             if (foucusArray_.empty()) return;
@@ -461,8 +468,10 @@ void RootScrollView::longPressedOncell(GestureRecognizer& recognizer) {
         auto item = longPressedVideo_;
         pressBeganSent_ = false;
         if (!sent || !delegate) break;
-        if (cancelled) delegate->gestureRecognizerStateCancelled();
-        else delegate->gestureRecognizerStateEnded(item);
+        if (cancelled)
+            delegate->gestureRecognizerStateCancelled();
+        else
+            delegate->gestureRecognizerStateEnded(item);
         break;
     }
     default:

@@ -138,7 +138,9 @@ public:
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& logoImageView() const { return logoImageView_; }
     [[nodiscard]] const VideoPtr& longPressedVideo() const { return longPressedVideo_; }
     void setRootDelegate(std::weak_ptr<RootScrollViewDelegate> d) { rootDelegate_ = std::move(d); }
-    [[nodiscard]] std::shared_ptr<RootScrollViewDelegate> rootDelegate() const { return rootDelegate_.lock(); }
+    [[nodiscard]] std::shared_ptr<RootScrollViewDelegate> rootDelegate() const {
+        return rootDelegate_.lock();
+    }
 
 private:
     [[nodiscard]] std::shared_ptr<RootScrollView> self();

@@ -241,7 +241,6 @@ void DownloadNetTools::requestFailed(kit::HttpRequest& request) {
 
 void DownloadNetTools::cancelRequest() {
     if (auto request = std::move(downloadRequest_)) request->clearHandlersAndCancel();
-    downloadRequest_.reset();
     transferRecord_.reset();
 }
 

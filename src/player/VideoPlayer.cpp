@@ -607,6 +607,7 @@ void VideoPlayer::playbackDidFinish() {
         player_.reset();
     }
     enterIdle();
+    tell(Callback::onPlaybackDidFinish, [](auto& d) { d.onPlaybackDidFinish(); });
 }
 
 void VideoPlayer::reachabilityChanged(const kit::Notification& n) {

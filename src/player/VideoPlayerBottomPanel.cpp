@@ -1,5 +1,6 @@
 #include "src/player/VideoPlayerBottomPanel.h"
 
+#include "src/player/CustomSlider.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayMode.h"
 #include "src/player/VideoPlayer.h"
@@ -8,28 +9,45 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
+#include "kit/base/Shared.h"
 #include "kit/base/Strings.h"
 #include "kit/base/Text.h"
+#include "kit/media/MoviePlayer.h"
+#include "kit/media/MusicPlayer.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Slider.h"
+#include "kit/ui/ViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelu {
 
 using namespace kit::ui;
 
+PlayerSongListSlots& playerSongListSlots() {
+    return *kit::shared<PlayerSongListSlots>();
+}
+
 namespace {
 constexpr double kScreenWidth = 1024;
 constexpr double kScreenHeight = 768;
+
+// The bar: the times above the two ends of the progress bar, a row of buttons under it.
 const Rect kProgressFrame{-2, 36, 1030, 10};
-constexpr double kButtonY = 54;
+constexpr double kButtonY = 58;
 constexpr double kButtonSide = 48;
-constexpr double kEndMargin = 1.0; // seconds before the end that count as the end
+const Rect kCurrentTimeFrame{16, 14, 96, 20};
+const Rect kTotalTimeFrame{912, 14, 96, 20};
+constexpr double kPlayModeX = 130, kQualityX = 186, kMoodX = 242, kFavoriteX = 298;
+constexpr double kPlayX = 460, kNextX = 516;
+constexpr double kMuteX = 740;
+const Rect kVolumeFrame{796, 75.5, 104, 13};
 
 void setPictures(Button& button, const std::string& normal, const std::string& pressed) {
     button.setImage(Image::named(normal), ControlStateNormal);
@@ -53,7 +71,15 @@ std::shared_ptr<Label> makeTimeLabel(const Rect& frame, TextAlignment alignment)
 }
 
 std::int64_t wholeSeconds(double seconds) {
-    return std::isfinite(seconds) ? static_cast<std::int64_t>(seconds) : 0;
+    return std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(seconds) : 0;
+}
+
+float musicVolume() {
+    return kit::MusicPlayer::applicationMusicPlayer().volume();
+}
+
+void setMusicVolume(float volume) {
+    kit::MusicPlayer::applicationMusicPlayer().setVolume(volume);
 }
 } // namespace
 
@@ -61,98 +87,191 @@ VideoPlayerBottomPanel::VideoPlayerBottomPanel(const Rect& frame) : View(frame) 
     setBackgroundColor(Color(0.08, 0.07, 0.06, 0.85));
 }
 
+VideoPlayerBottomPanel::~VideoPlayerBottomPanel() {
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
 std::shared_ptr<VideoPlayerBottomPanel> VideoPlayerBottomPanel::make() {
     auto panel =
         std::make_shared<VideoPlayerBottomPanel>(Rect(0, kScreenHeight - kHeight, kScreenWidth, kHeight));
     auto& p = *panel;
     p.playModeButton_ =
-        makeButton(150, "movie_btn_order_listcycle_normal", "movie_btn_order_listcycle_pressed");
-    p.qualityButton_ = makeButton(210, "movie_btn_clarity_hd_normal", "movie_btn_clarity_hd_pressed");
-    p.moodButton_ = makeButton(270, "movie_btn_tag_normal", "movie_btn_tag_pressed");
-    p.favoriteButton_ = makeButton(330, "movie_btn_favorite_normal", "movie_btn_favorite_pressed");
-    p.playButton_ = makeButton(488, "movie_btn_play_normal", "movie_btn_play_pressed");
-    p.nextButton_ = makeButton(548, "movie_btn_next_normal", "movie_btn_next_pressed");
-    p.muteButton_ = makeButton(760, "movie_icon_volume_middle", "movie_icon_volume_middle");
-    p.currentTimeLabel_ = makeTimeLabel({20, 68, 110, 20}, TextAlignment::Left);
-    p.totalTimeLabel_ = makeTimeLabel({894, 68, 110, 20}, TextAlignment::Right);
-    p.progressSlider_ = std::make_shared<Slider>(kProgressFrame);
-    p.progressSlider_->continuous = false;
+        makeButton(kPlayModeX, "movie_btn_order_listcycle_normal", "movie_btn_order_listcycle_pressed");
+    p.qualityButton_ = makeButton(kQualityX, "movie_btn_clarity_hd_normal", "movie_btn_clarity_hd_pressed");
+    p.moodButton_ = makeButton(kMoodX, "movie_btn_tag_normal", "movie_btn_tag_pressed");
+    p.favoriteButton_ = makeButton(kFavoriteX, "movie_btn_favorite_normal", "movie_btn_favorite_pressed");
+    p.playButton_ = makeButton(kPlayX, "movie_btn_play_normal", "movie_btn_play_pressed");
+    p.nextButton_ = makeButton(kNextX, "movie_btn_next_normal", "movie_btn_next_pressed");
+    p.muteButton_ = Button::buttonWithType(ButtonType::Custom);
+    p.muteButton_->setFrame({kMuteX, kButtonY, kButtonSide, kButtonSide});
+    p.muteButton_->setImage(Image::named("movie_icon_volume_middle"), ControlStateNormal);
+    p.currentTimeLabel_ = makeTimeLabel(kCurrentTimeFrame, TextAlignment::Left);
+    p.totalTimeLabel_ = makeTimeLabel(kTotalTimeFrame, TextAlignment::Right);
+    p.volumeSlider_ = std::make_shared<Slider>(kVolumeFrame);
     for (const auto& b : {p.playModeButton_, p.qualityButton_, p.moodButton_, p.favoriteButton_,
                           p.playButton_, p.nextButton_, p.muteButton_})
         p.addSubview(b);
     p.addSubview(p.currentTimeLabel_);
     p.addSubview(p.totalTimeLabel_);
-    p.addSubview(p.progressSlider_);
+    p.addSubview(p.volumeSlider_);
 
     std::weak_ptr<VideoPlayerBottomPanel> weak = panel;
-    auto wire = [&](const std::shared_ptr<Button>& button, const char* name,
-                    void (VideoPlayerBottomPanel::*fn)()) {
-        button->addTarget(
+    auto wire = [&](const std::shared_ptr<Control>& control, const char* name,
+                    void (VideoPlayerBottomPanel::*fn)(), unsigned events) {
+        control->addTarget(
             panel, name,
             [weak, fn](Control&, const Touch*) {
                 if (auto self = weak.lock()) ((*self).*fn)();
             },
-            ControlEventTouchUpInside);
+            events);
     };
-    wire(p.playButton_, "playButtonPressed:", &VideoPlayerBottomPanel::playButtonPressed);
-    wire(p.nextButton_, "nextButtonPressed:", &VideoPlayerBottomPanel::nextButtonPressed);
-    wire(p.playModeButton_, "playModeButtonPressed:", &VideoPlayerBottomPanel::playModeButtonPressed);
-    wire(p.qualityButton_, "qualityButtonPressed:", &VideoPlayerBottomPanel::qualityButtonPressed);
-    wire(p.moodButton_, "moodButtonPressed:", &VideoPlayerBottomPanel::moodButtonPressed);
-    wire(p.favoriteButton_, "favoriteButtonPressed:", &VideoPlayerBottomPanel::favoriteButtonPressed);
-    wire(p.muteButton_, "muteButtonPressed:", &VideoPlayerBottomPanel::muteButtonPressed);
-    // The seek when the finger lifts off the progress bar.
-    p.progressSlider_->addTarget(
-        panel, "progressValueChanged:",
-        [weak](Control& control, const Touch*) {
-            auto self = weak.lock();
-            if (!self) return;
-            const double value = static_cast<Slider&>(control).value();
-            auto engine = VideoPlayer::sharedInstance();
-            engine->seekTo(self->videoDuration() * value);
-            engine->endSeek();
-            if (auto d = self->delegate_.lock()) d->autoHideControlPanel();
-        },
-        ControlEventValueChanged);
-    p.progressSlider_->addTarget(
-        panel, "progressDragged:",
-        [weak](Control&, const Touch*) {
-            auto self = weak.lock();
-            if (!self) return;
-            VideoPlayer::sharedInstance()->beginSeek();
-            if (auto d = self->delegate_.lock()) d->cancelHideControlPanel();
-        },
-        ControlEventTouchDragInside | ControlEventTouchDragOutside);
+    const unsigned up = ControlEventTouchUpInside;
+    wire(p.playButton_, "playButtonPressed:", &VideoPlayerBottomPanel::playButtonPressed, up);
+    wire(p.nextButton_, "nextButtonPressed:", &VideoPlayerBottomPanel::nextButtonPressed, up);
+    wire(p.playModeButton_, "playModeButtonPressed:", &VideoPlayerBottomPanel::playModeButtonPressed, up);
+    wire(p.qualityButton_, "qualityButtonPressed:", &VideoPlayerBottomPanel::qualityButtonPressed, up);
+    wire(p.moodButton_, "moodButtonPressed:", &VideoPlayerBottomPanel::moodButtonPressed, up);
+    wire(p.favoriteButton_, "favoriteButtonPressed:", &VideoPlayerBottomPanel::favoriteButtonPressed, up);
+    wire(p.muteButton_, "muteButtonPressed:", &VideoPlayerBottomPanel::muteButtonPressed, up);
+    wire(p.volumeSlider_, "volumeSliderValueChanged:", &VideoPlayerBottomPanel::volumeSliderValueChanged,
+         ControlEventValueChanged);
     return panel;
 }
+
+// ---- Setting up
 
 void VideoPlayerBottomPanel::viewDidLoad() {
     std::weak_ptr<VideoPlayerBottomPanel> weak =
         std::static_pointer_cast<VideoPlayerBottomPanel>(sharedFromThis());
-    kit::NotificationCenter::defaultCenter().addObserver(
-        weak, PlayListManager::kTotalcountFetchedNotification, nullptr, [weak](const kit::Notification&) {
-            if (auto self = weak.lock()) self->checkLast();
-        });
+    auto& center = kit::NotificationCenter::defaultCenter();
+    center.removeObserver(static_cast<const void*>(this));
+    center.addObserver(weak, kit::SystemVolumeDidChangeNotification, nullptr,
+                       [weak](const kit::Notification& n) {
+                           auto self = weak.lock();
+                           if (!self) return;
+                           const kit::Value* v = kit::find(n.userInfo, kit::AudioVolumeNotificationParameter);
+                           if (v && (v->isDouble() || v->isInt()))
+                               self->volumeSlider_->setValue(v->doubleValue());
+                           self->updateMuteButton();
+                       });
+    center.addObserver(weak, PlayListManager::kTotalcountFetchedNotification, nullptr,
+                       [weak](const kit::Notification&) {
+                           if (auto self = weak.lock()) self->checkLast();
+                       });
+    makeProgressSlider();
+    styleVolumeSlider();
     updateQualityButton();
     updatePlayModeButton();
     updatePlayerUI();
+    updateMuteButton();
 }
 
 void VideoPlayerBottomPanel::viewDidUnload() {
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
 }
 
-double VideoPlayerBottomPanel::videoDuration() const {
+void VideoPlayerBottomPanel::makeProgressSlider() {
+    if (progressSlider_) return;
+    progressSlider_ = std::make_shared<CustomSlider>(kProgressFrame);
+    progressSlider_->setShowCache(true);
+    progressSlider_->setCacheValue(0);
+    addSubview(progressSlider_);
+
+    std::weak_ptr<VideoPlayerBottomPanel> weak =
+        std::static_pointer_cast<VideoPlayerBottomPanel>(sharedFromThis());
+    // While the finger is down the engine holds its time reports, so the thumb follows the
+    // finger and the labels hold.
+    progressSlider_->addTarget(
+        weak, "progressDraggedInside:",
+        [weak](Control&, const Touch*) {
+            auto self = weak.lock();
+            if (!self) return;
+            VideoPlayer::sharedInstance()->beginSeek();
+            if (auto d = self->delegate_.lock()) {
+                // Closing a popup re-arms the hide; the drag then drops it again.
+                d->resetFloatView();
+                d->cancelHideControlPanel();
+            }
+        },
+        ControlEventTouchDragInside);
+    progressSlider_->addTarget(
+        weak, "progressDraggedOutside:",
+        [weak](Control&, const Touch*) {
+            auto self = weak.lock();
+            if (!self) return;
+            VideoPlayer::sharedInstance()->beginSeek();
+            if (auto d = self->delegate_.lock()) d->cancelHideControlPanel();
+        },
+        ControlEventTouchDragOutside);
+    // Sent once, when the finger lifts.
+    progressSlider_->addTarget(
+        weak, "progressValueChanged:",
+        [weak](Control& control, const Touch*) {
+            auto self = weak.lock();
+            if (!self) return;
+            const double value = static_cast<Slider&>(control).value();
+            auto engine = VideoPlayer::sharedInstance();
+            engine->seekTo(videoDuration() * value);
+            // The engine ends the seek itself once the new position is buffered; with no movie
+            // player to seek it would never hear of it, and time reports would stay held.
+            if (!engine->player()) engine->endSeek();
+            if (auto d = self->delegate_.lock()) d->autoHideControlPanel();
+        },
+        ControlEventValueChanged);
+}
+
+void VideoPlayerBottomPanel::styleVolumeSlider() {
+    const Rect f = volumeSlider_->frame();
+    volumeSlider_->setFrame({f.x(), f.y(), f.width(), kVolumeSliderHeight});
+    volumeSlider_->setMinimumTrackImage(Image::named("movie_volume_full"), ControlStateNormal);
+    volumeSlider_->setMaximumTrackImage(Image::named("movie_volume_bg"), ControlStateNormal);
+    volumeSlider_->setThumbImage(Image::named("2x2"), ControlStateNormal);
+    volumeSlider_->setThumbImage(Image::named("2x2"), ControlStateHighlighted);
+    addVolumeTap();
+}
+
+void VideoPlayerBottomPanel::addVolumeTap() {
+    if (volumeTap_) volumeSlider_->removeGestureRecognizer(volumeTap_.get());
+    volumeTap_ = std::make_shared<TapGestureRecognizer>();
+    std::weak_ptr<VideoPlayerBottomPanel> weak =
+        std::static_pointer_cast<VideoPlayerBottomPanel>(sharedFromThis());
+    volumeTap_->addTarget(weak, "volumeSliderTapped:", [weak](GestureRecognizer& r) {
+        auto self = weak.lock();
+        if (!self || r.state() != GestureState::Ended) return;
+        self->volumeSliderTapped(r.locationInView(self->volumeSlider_.get()).x);
+    });
+    volumeSlider_->addGestureRecognizer(volumeTap_);
+}
+
+// ---- Displays
+
+double VideoPlayerBottomPanel::videoDuration() {
     auto video = PlayListManager::sharedInstance()->playingVideo();
-    if (!video || !video->duration) return 0;
-    return kit::text::doubleValue(*video->duration) * 0.001;
+    double d = video && video->duration ? kit::text::doubleValue(*video->duration) * 0.001 : 0;
+    if (std::isfinite(d) && d > 0) return d;
+    // Without a stated length, the stream's own once the movie player knows it.
+    auto engine = kit::shared<VideoPlayer>();
+    if (auto player = engine->player()) {
+        d = player->duration();
+        if (std::isfinite(d) && d > 0) return d;
+    }
+    return 0;
+}
+
+double VideoPlayerBottomPanel::fraction(double seconds, double duration) {
+    if (!(duration > 0) || !std::isfinite(duration) || !std::isfinite(seconds)) return 0;
+    return std::clamp(seconds / duration, 0.0, 1.0);
 }
 
 void VideoPlayerBottomPanel::updatePlayerUI() {
     totalTimeLabel_->setText(Tools::formatTime(wholeSeconds(videoDuration())));
     currentTimeLabel_->setText("00:00:00");
-    progressSlider_->setValue(0);
+    if (progressSlider_) {
+        progressSlider_->setValue(0);
+        progressSlider_->setCacheValue(0);
+    }
     checkLast();
+    volumeSlider_->setValue(musicVolume());
     setPictures(*moodButton_, "movie_btn_tag_normal", "movie_btn_tag_pressed");
     moodButton_->setUserInteractionEnabled(true);
 }
@@ -207,6 +326,15 @@ void VideoPlayerBottomPanel::updatePlayModeButton() {
     checkLast();
 }
 
+void VideoPlayerBottomPanel::updateMuteButton() {
+    const float volume = musicVolume();
+    const char* picture = volume == 0.0f  ? "movie_icon_mute"
+                          : volume < 0.3f ? "movie_icon_volume_less"
+                          : volume < 0.7f ? "movie_icon_volume_middle"
+                                          : "movie_icon_volume_full";
+    muteButton_->setImage(Image::named(picture), ControlStateNormal);
+}
+
 void VideoPlayerBottomPanel::toggleHighlight(const std::shared_ptr<Button>& button) {
     const bool gain = button->tag() == 0;
     button->setTag(gain ? 1 : 0);
@@ -233,6 +361,7 @@ void VideoPlayerBottomPanel::nextButtonPressed() {
     auto queue = PlayListManager::sharedInstance();
     if (queue->isLast()) return;
     VideoPlayer::sharedInstance()->stop();
+    // Without a next item loaded the same MV starts again.
     queue->nextPlayItem();
     VideoPlayer::sharedInstance()->play();
 }
@@ -250,24 +379,111 @@ void VideoPlayerBottomPanel::qualityButtonPressed() {
 
 void VideoPlayerBottomPanel::moodButtonPressed() {
     toggleHighlight(moodButton_);
-    // SEAM(song-list store): the mood tags are fetched again here.
+    if (auto fetch = playerSongListSlots().doGetMoodTags) fetch();
     if (auto d = delegate_.lock()) d->showMoodSelectView();
 }
 
 void VideoPlayerBottomPanel::favoriteButtonPressed() {
     if (!Tools::isNetworkAvailableAndShowToast()) return;
-    // SEAM(control panel issue): login sheet, add to the one list, or the drag-to-list panel.
-    if (auto d = delegate_.lock()) d->autoHideControlPanel();
+    auto d = delegate_.lock();
+    const auto& slots = playerSongListSlots();
+    if (!Tools::isLogined()) {
+        auto login = slots.showLogin;
+        if (login) login(std::dynamic_pointer_cast<ViewController>(d));
+        if (d) {
+            d->resetFloatView();
+            // The screen pauses the MV for the sheet and ignores touches until it closes: only
+            // when a sheet did open, or nothing would ever give the touches back.
+            if (login) d->clickCollect();
+        }
+        return;
+    }
+    const std::size_t lists = slots.songlistCount ? slots.songlistCount() : 0;
+    if (lists == 0) {
+        if (auto fetch = slots.doGetAllSongList) fetch();
+        showToast(kFetchingSongListsToast);
+    } else if (lists == 1) {
+        auto video = PlayListManager::sharedInstance()->playingVideo();
+        if (video && video->flvid)
+            if (auto add = slots.doAddSongToDefaultSongList) add(*video->flvid);
+        if (d) d->resetFloatView();
+    } else {
+        toggleHighlight(favoriteButton_);
+        if (d) d->showSongListView();
+    }
 }
 
 void VideoPlayerBottomPanel::muteButtonPressed() {
-    // SEAM(control panel issue): mute and unmute through the music player's volume.
     if (auto d = delegate_.lock()) d->autoHideControlPanel();
+    auto engine = VideoPlayer::sharedInstance();
+    const float volume = musicVolume();
+    if (volume != 0.0f) {
+        engine->setLastVolume(volume);
+        setMusicVolume(0.0f);
+    } else {
+        setMusicVolume(engine->lastVolume());
+    }
+    updateMuteButton();
+}
+
+void VideoPlayerBottomPanel::volumeSliderValueChanged() {
+    // A fresh tap recogniser after each drag, so the drag's end never reads as a tap.
+    volumeSlider_->removeGestureRecognizer(volumeTap_.get());
+    setMusicVolume(float(volumeSlider_->value()));
+    if (auto d = delegate_.lock()) d->autoHideControlPanel();
+    volumeTap_.reset();
+    addVolumeTap();
+}
+
+void VideoPlayerBottomPanel::volumeSliderTapped(double x) {
+    const double width = volumeSlider_->bounds().width();
+    if (!(width > 0)) return;
+    // A tap just past either end of the slider still lands inside the volume's range.
+    setMusicVolume(float(std::clamp(x / width, 0.0, 1.0)));
+    updateMuteButton();
+}
+
+// ---- The end of an MV
+
+void VideoPlayerBottomPanel::checkEndOfVideo(double seconds) {
+    const double duration = videoDuration();
+    // An unknown length is no end: the finish notice ends such an MV.
+    if (!endRuleArmed_ || duration <= 0 || !std::isfinite(seconds) || duration - seconds > kEndMargin) return;
+    endRuleArmed_ = false;
+    if (PlayListManager::sharedInstance()->playMode() == PlayModeRepeatOne) {
+        // The same MV again is a new pass with its own end.
+        endRuleArmed_ = true;
+        VideoPlayer::sharedInstance()->repeat();
+        return;
+    }
+    stepToNext();
+}
+
+void VideoPlayerBottomPanel::stepToNext() {
+    VideoPlayer::sharedInstance()->stop();
+    if (PlayListManager::sharedInstance()->nextPlayItem()) {
+        VideoPlayer::sharedInstance()->play();
+    } else if (auto d = delegate_.lock()) {
+        d->exit();
+    }
+}
+
+void VideoPlayerBottomPanel::onPlaybackDidFinish() {
+    // A stream that ended before its stated length: the engine is idle now, so repeat one
+    // looks the MV up again instead of rewinding a movie player that is gone.
+    if (!endRuleArmed_) return;
+    endRuleArmed_ = false;
+    if (PlayListManager::sharedInstance()->playMode() == PlayModeRepeatOne) {
+        VideoPlayer::sharedInstance()->play();
+        return;
+    }
+    stepToNext();
 }
 
 // ---- Engine callbacks
 
 void VideoPlayerBottomPanel::onPlayerEnterGettingUrlState() {
+    endRuleArmed_ = true;
     if (auto d = delegate_.lock()) {
         d->showLoadingView();
         d->addPlayerView();
@@ -279,6 +495,7 @@ void VideoPlayerBottomPanel::onPlayerEnterLoadingState() {
 }
 
 void VideoPlayerBottomPanel::onPlayerEnterPlayState() {
+    endRuleArmed_ = true;
     setPictures(*playButton_, "movie_btn_suspend_normal", "movie_btn_suspend_pressed");
     if (auto d = delegate_.lock()) d->enterPlayState();
 }
@@ -290,34 +507,22 @@ void VideoPlayerBottomPanel::onPlayerEnterPauseState() {
 
 void VideoPlayerBottomPanel::onPlaybackTimeChange(double seconds) {
     const double duration = videoDuration();
-    if (duration > 0) progressSlider_->setValue(seconds / duration);
+    if (progressSlider_ && !progressSlider_->isTracking())
+        progressSlider_->setValue(fraction(seconds, duration));
     currentTimeLabel_->setText(Tools::formatTime(wholeSeconds(seconds)));
     totalTimeLabel_->setText(Tools::formatTime(wholeSeconds(duration)));
-    // An MV without a known length never counts as ended by its first report.
-    if (duration <= 0 || !std::isfinite(seconds) || duration - seconds > kEndMargin) return;
-    auto queue = PlayListManager::sharedInstance();
-    if (queue->playMode() == PlayModeRepeatOne) {
-        VideoPlayer::sharedInstance()->repeat();
-        return;
-    }
-    VideoPlayer::sharedInstance()->stop();
-    if (queue->nextPlayItem()) {
-        VideoPlayer::sharedInstance()->play();
-    } else if (auto d = delegate_.lock()) {
-        d->exit();
-    }
+    checkEndOfVideo(seconds);
 }
 
 void VideoPlayerBottomPanel::onPlayCacheDurationChange(double seconds) {
-    const double duration = videoDuration();
-    cacheValue_ = duration > 0 ? seconds / duration : 0;
+    if (progressSlider_) progressSlider_->setCacheValue(float(fraction(seconds, videoDuration())));
 }
 
 void VideoPlayerBottomPanel::onFailGetPlayUrl(int type) {
     if (type == 0)
         showToast(kit::localizedString("nonetwork"));
     else if (type == 2 || type == 3)
-        showToast("网络异常，请检查您的网络");
+        showToast(kNetworkErrorToast);
     if (auto d = delegate_.lock()) d->endLoading();
 }
 

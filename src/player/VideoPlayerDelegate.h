@@ -19,6 +19,7 @@ public:
         onNetworkDisable,
         onVideoUnavailable,
         exit, // not part of the protocol: the user refused the mobile-network prompt
+        onPlaybackDidFinish,
     };
 
     virtual ~VideoPlayerDelegate() = default;
@@ -39,6 +40,9 @@ public:
     virtual void onNetworkDisable() {}
     virtual void onVideoUnavailable() {}
     virtual void exit() {}
+    // The stream ended by itself (the movie player's finish notice), sent once the engine has
+    // gone idle, so a stream shorter than its MV's stated length still ends the MV.
+    virtual void onPlaybackDidFinish() {}
 };
 
 } // namespace qelu

@@ -1,5 +1,7 @@
 #include "src/player/VideoPlayerTopPanel.h"
 
+#include "src/model/VideoId.h"
+#include "src/offline/DataManager.h"
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerHooks.h"
@@ -91,10 +93,9 @@ void VideoPlayerTopPanel::setDownloadButtonStatus(bool loading) {
     if (!downloadButton_) return;
     bool downloaded = false;
     if (auto video = PlayListManager::sharedInstance()->playingVideo()) {
-        if (auto check = playerHooks().isVideoAlreadyDownload) {
-            Video copy = *video; // the check may fill in fields; the queue's item stays as it is
-            downloaded = copy.flvid && check(copy);
-        }
+        // An id that could not name a file was never downloaded.
+        if (video->flvid && isSafeVideoId(*video->flvid))
+            downloaded = DataManager::sharedInstance()->isVideoAlreadyDownload(*video->flvid);
     }
     if (downloaded) {
         downloadButton_->setUserInteractionEnabled(false);
@@ -119,7 +120,9 @@ void VideoPlayerTopPanel::backButtonPressed() {
 
 void VideoPlayerTopPanel::downloadButtonPressed() {
     if (auto delegate = delegate_.lock()) delegate->autoHideControlPanel();
-    // SEAM(download engine): the playing MV goes to the download engine as a new item here.
+    // The engine refuses an MV without a safe id, one already downloaded or queued, asks
+    // first on a mobile network, and tells the listener by toast.
+    DataManager::sharedInstance()->insertPlayingVideo();
     playerEvent("download", std::nullopt);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The full-screen player's top bar: back, the scrolling title of the playing MV, download,
 // share and the button that slides the queue panel in and out.
-//
-// SEAM(top and queue panels issue): the download button's hand-over to the download engine is
-// not wired yet; the rest of the bar works.
+// The download button hands the playing MV to the download engine; it takes no touches while
+// the loading animation shows, and none at all for an MV that is already downloaded.
 
 #include "kit/ui/View.h"
 

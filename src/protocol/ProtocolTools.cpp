@@ -112,8 +112,8 @@ void ProtocolTools::send(std::string url, kit::Dictionary info, int tag, bool po
     requestQueue_->add(std::move(request));
 }
 
-void ProtocolTools::requestProtocolSignWithParams(const kit::Dictionary& params,
-                                                  const kit::Dictionary& info) {
+void ProtocolTools::sendSigned(const kit::Dictionary& params, std::string_view urlFormat,
+                               const kit::Dictionary& info, kit::Dictionary sentInfo) {
     initRequestQueue();
     if (!Tools::isNetworkAvailable()) {
         deliverNoNetwork(errorDictionary(info, NetworkResultNoNetwork));
@@ -121,21 +121,20 @@ void ProtocolTools::requestProtocolSignWithParams(const kit::Dictionary& params,
     }
     const std::string a = Tools::urlEncode(Tools::getClientInfo());
     const std::string b = getParsedJsonWithParamDic(params);
-    send(fillFormat(onContentServer(kGeneralPath), a, b), info, kTagSigned, false);
+    send(fillFormat(onContentServer(urlFormat), a, b), std::move(sentInfo), kTagSigned, false);
+}
+
+void ProtocolTools::requestProtocolSignWithParams(const kit::Dictionary& params,
+                                                  const kit::Dictionary& info) {
+    sendSigned(params, kGeneralPath, info, info);
 }
 
 void ProtocolTools::requestWithParamDictionary(const kit::Dictionary& params, std::string_view urlFormat,
                                                const kit::Dictionary& info, bool isCache) {
-    initRequestQueue();
-    if (!Tools::isNetworkAvailable()) {
-        deliverNoNetwork(errorDictionary(info, NetworkResultNoNetwork));
-        return;
-    }
-    const std::string a = Tools::urlEncode(Tools::getClientInfo());
-    const std::string b = getParsedJsonWithParamDic(params);
-    kit::Dictionary full = info;
-    full["cacheProtocol"] = isCache;
-    send(fillFormat(onContentServer(urlFormat), a, b), std::move(full), kTagSigned, false);
+    // The no-network answer carries the caller's info as given; only a sent request is marked.
+    kit::Dictionary sent = info;
+    sent["cacheProtocol"] = isCache;
+    sendSigned(params, urlFormat, info, std::move(sent));
 }
 
 void ProtocolTools::getSwitchs(const kit::Dictionary& info) {

@@ -101,6 +101,10 @@ public:
 private:
     void initRequestQueue();
     void send(std::string url, kit::Dictionary info, int tag, bool post);
+    // The signed envelope of `params` to `urlFormat`, carrying `sentInfo`; without a network,
+    // the no-network answer built from `info` instead.
+    void sendSigned(const kit::Dictionary& params, std::string_view urlFormat, const kit::Dictionary& info,
+                    kit::Dictionary sentInfo);
     void requestFinished(kit::HttpRequest& request);
     void requestFailed(kit::HttpRequest& request);
     // The no-network answer, delivered before the sending call returns.

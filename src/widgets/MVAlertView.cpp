@@ -108,7 +108,7 @@ MVAlertView::MVAlertView(const Rect& frame) : View(frame) {}
 std::shared_ptr<MVAlertView> MVAlertView::alertView() {
     auto alert = std::dynamic_pointer_cast<MVAlertView>(InterfaceBuilder::loadFirst("MVAlertView", nullptr));
     // The registration lives in this file, so the interface is always there; build it
-    // directly should a test environment have cleared the registry.
+    // directly should the name have been given to another builder meanwhile.
     if (!alert) alert = std::dynamic_pointer_cast<MVAlertView>(MVAlertViewOutlets::build(nullptr).first());
     return alert;
 }

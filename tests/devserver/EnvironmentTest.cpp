@@ -92,6 +92,18 @@ TEST(Environment, EveryHostPointsAtTheInProcessDevserver) {
     EXPECT_TRUE(env.server().requestsOfType("get_switchs").at(0).signatureValid);
 }
 
+TEST(Environment, SettingsGivenInPlaceOfAFileAreTheCurrentSettings) {
+    Environment env({.reachability = 1,
+                     .startServer = false,
+                     .settings = kit::Dictionary{{"qq_app_id", "100467291"},
+                                                 {"hosts", kit::Dictionary{{"site", "http://127.0.0.1:9"}}}}});
+    const auto& config = kit::Config::current();
+    EXPECT_EQ(config.text("qq_app_id"), "100467291");
+    EXPECT_EQ(config.host("site"), "http://127.0.0.1:9"); // no devserver: the hosts stay as given
+    EXPECT_EQ(config.text("signing_text"), "");           // nothing of the build's file
+    EXPECT_EQ(config.text("reachability"), "wwan");
+}
+
 TEST(Environment, ReachabilityIsForcedThroughTheSettingsAndTheHook) {
     std::vector<int> seen;
     Environment::setReachabilityHook([&](int status) { seen.push_back(status); });

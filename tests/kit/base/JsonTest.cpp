@@ -123,6 +123,10 @@ TEST(Json, StringEscaping) {
         {"\x01\x1f", "\\u0001\\u001f"},
         {"中文", "中文"},
         {"bad\xff", "bad\xef\xbf\xbd"},
+        {"\xef\xbf\xbd", "\xef\xbf\xbd"}, // a real U+FFFD stays one
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // a surrogate: three broken bytes
+        {"\xf0\x9f\x98", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // a cut emoji
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
     };
     for (auto& c : cases)
         EXPECT_EQ(json::escapeString(c.in), c.out);

@@ -1,39 +1,22 @@
 #include "kit/device/Device.h"
 
-#include "kit/base/Config.h"
-#include "kit/base/FileIO.h"
+#include "tests/support/KitFixture.h"
+
 #include "kit/base/Shared.h"
-#include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public kit_test::KitFixture {
 protected:
-    void SetUp() override {
-        kit::resetSharedInstances();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qelu-device-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        kit::Home::setRoot(root_);
-        kit::Config::setCurrent(
-            kit::Config(kit::Value(kit::Dictionary{{"device", kit::Dictionary{{"model", "iPad"},
-                                                                              {"system_name", "iPhone OS"},
-                                                                              {"system_version", "7.1"},
-                                                                              {"scale", 2},
-                                                                              {"locale", "zh_CN"},
-                                                                              {"mac", "02:00:00:12:34:56"},
-                                                                              {"carrier", nullptr}}}})));
-    }
-    void TearDown() override {
-        kit::resetSharedInstances();
-        kit::Files::remove(root_);
-    }
-    std::string root_;
+    DeviceTest()
+        : KitFixture(kit::Dictionary{{"device", kit::Dictionary{{"model", "iPad"},
+                                                                {"system_name", "iPhone OS"},
+                                                                {"system_version", "7.1"},
+                                                                {"scale", 2},
+                                                                {"locale", "zh_CN"},
+                                                                {"mac", "02:00:00:12:34:56"},
+                                                                {"carrier", nullptr}}}}) {}
 };
 
 TEST_F(DeviceTest, DefaultsComeFromTheSettings) {
@@ -96,7 +79,7 @@ TEST_F(DeviceTest, AdvertisingIdIsMadeOnceAndKept) {
     EXPECT_EQ(first[14], '4'); // version 4
     EXPECT_EQ(kit::Device::current().advertisingIdentifier(), first);
     kit::resetSharedInstances(); // a new run of the app
-    kit::Home::setRoot(root_);
+    kit::Home::setRoot(dir_);
     EXPECT_EQ(kit::Device::current().advertisingIdentifier(), first);
     EXPECT_NE(kit::Device::makeUuid(), first);
 }

@@ -1,17 +1,13 @@
 #pragma once
-// A manual-clock main loop, fresh shared instances, a temporary home and the devserver on an
+// The kit's test ground (tests/support/KitFixture.h) and, on first use, the devserver on an
 // ephemeral loopback port; notifications are recorded in the order they arrive.
 
-#include "devserver/Server.h"
-#include "kit/base/Config.h"
+#include "tests/support/KitFixture.h"
+
 #include "kit/base/Shared.h"
+#include "devserver/Server.h"
 #include "kit/runtime/NotificationCenter.h"
-#include "kit/runtime/RunLoop.h"
-#include "kit/storage/Home.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,26 +20,9 @@ struct Heard {
     kit::Dictionary info;
 };
 
-class MediaTest : public ::testing::Test {
+class MediaTest : public kit_test::KitFixture {
 protected:
-    void SetUp() override {
-        kit::resetSharedInstances();
-        clock_ = std::make_shared<kit::ManualClock>();
-        loop_ = std::make_shared<kit::RunLoop>(clock_);
-        kit::RunLoop::setMain(loop_);
-        kit::Value root;
-        root["reachability"] = "wifi";
-        root["device"]["system_version"] = "7.1";
-        kit::Config::setCurrent(kit::Config(root));
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qelu-media-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) dir_ = tmpl;
-        kit::Home::setRoot(dir_);
-    }
-    void TearDown() override {
-        kit::resetSharedInstances();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    MediaTest() : KitFixture(kit::Dictionary{{"device", kit::Dictionary{{"system_version", "7.1"}}}}) {}
 
     devserver::Server& server() {
         if (!server_) {
@@ -62,11 +41,7 @@ protected:
         for (const auto& h : heard_) out.push_back(h.name);
         return out;
     }
-    bool until(const std::function<bool()>& pred) { return loop_->runUntil(pred, 10.0); }
 
-    std::shared_ptr<kit::ManualClock> clock_;
-    std::shared_ptr<kit::RunLoop> loop_;
-    std::string dir_;
     std::unique_ptr<devserver::Server> server_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     std::vector<Heard> heard_;

@@ -1,11 +1,10 @@
 #pragma once
-// A small loopback HTTP server with the behaviours the client must cope with, and a
-// fixture that gives every test a manual-clock main loop, fresh shared instances and a
-// temporary folder.
+// A small loopback HTTP server with the behaviours the client must cope with, and the kit's
+// test ground (tests/support/KitFixture.h) with the settings the client reads.
 
-#include "kit/base/Config.h"
+#include "tests/support/KitFixture.h"
+
 #include "kit/base/Shared.h"
-#include "kit/runtime/RunLoop.h"
 
 #include <httplib.h>
 
@@ -215,39 +214,18 @@ private:
     int releases_ = 0;
 };
 
-class NetTest : public ::testing::Test {
+class NetTest : public kit_test::KitFixture {
 protected:
-    void SetUp() override {
-        kit::resetSharedInstances();
-        clock_ = std::make_shared<kit::ManualClock>();
-        loop_ = std::make_shared<kit::RunLoop>(clock_);
-        kit::RunLoop::setMain(loop_);
-        kit::Value root;
-        root["bundle"]["display_name"] = "QeluLyrio";
-        root["bundle"]["short_version"] = "2.1";
-        root["bundle"]["build"] = "2.1.7";
-        root["device"]["model"] = "iPad";
-        root["device"]["system_name"] = "iPhone OS";
-        root["device"]["system_version"] = "7.1";
-        root["device"]["locale"] = "zh_CN";
-        root["reachability"] = "wifi";
-        kit::Config::setCurrent(kit::Config(root));
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qelu-net-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) dir_ = tmpl;
-    }
-    void TearDown() override {
-        kit::resetSharedInstances();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    NetTest()
+        : KitFixture(kit::Dictionary{
+              {"bundle", kit::Dictionary{{"display_name", "QeluLyrio"}, {"short_version", "2.1"}, {"build", "2.1.7"}}},
+              {"device", kit::Dictionary{{"model", "iPad"},
+                                         {"system_name", "iPhone OS"},
+                                         {"system_version", "7.1"},
+                                         {"locale", "zh_CN"}}}}) {}
 
-    // Turns the loop (real waiting for the worker's posts) until pred holds.
-    bool until(const std::function<bool()>& pred) { return loop_->runUntil(pred, 10.0); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::shared_ptr<kit::ManualClock> clock_;
-    std::shared_ptr<kit::RunLoop> loop_;
-    std::string dir_;
     TestServer server_;
 };
 

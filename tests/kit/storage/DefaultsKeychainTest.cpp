@@ -55,6 +55,21 @@ TEST_F(StorageTest, DefaultsSurviveAReopenWithTheirKinds) {
     EXPECT_EQ(kit::UserDefaults(kit::UserDefaults::standardPath()).object("sleep_time"), std::nullopt);
 }
 
+TEST_F(StorageTest, AValueTheKeyAlreadyHoldsIsNotWrittenAgain) {
+    kit::UserDefaults d;
+    ASSERT_TRUE(d.set("isfirstMv", "yes"));
+    // Another writer's file tells whether the same value sent the whole store to disk again.
+    kit::UserDefaults other;
+    ASSERT_TRUE(other.set("marker", 1));
+    EXPECT_TRUE(d.set("isfirstMv", "yes"));
+    EXPECT_EQ(kit::UserDefaults().object("marker"), kit::Value(1));
+    // A change is written, whole.
+    EXPECT_TRUE(d.set("isfirstMv", "no"));
+    kit::UserDefaults reread;
+    EXPECT_EQ(reread.object("marker"), std::nullopt);
+    EXPECT_EQ(reread.string("isfirstMv"), "no");
+}
+
 TEST_F(StorageTest, NullMarkersAreNeverStored) {
     kit::UserDefaults d;
     d.set("a", "1");

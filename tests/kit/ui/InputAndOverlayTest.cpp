@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "kit/base/Text.h"
 #include "kit/runtime/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -39,15 +39,22 @@ struct Source : TableViewDataSource, TableViewDelegate {
 };
 } // namespace
 
-class TableViewTest : public UiTest {};
+class TableViewTest : public UiTest {
+protected:
+    // A 400 x 600 table in the window, loaded from `src`.
+    std::shared_ptr<TableView> showTable(const std::shared_ptr<Source>& src) {
+        auto table = std::make_shared<TableView>(Rect(0, 0, 400, 600));
+        table->setDataSource(src);
+        table->setTableDelegate(src);
+        window->addSubview(table);
+        table->reloadData();
+        return table;
+    }
+};
 
 TEST_F(TableViewTest, ScrollingThroughAThousandRowsReusesCells) {
-    auto table = std::make_shared<TableView>(Rect(0, 0, 400, 600));
     auto src = std::make_shared<Source>();
-    table->setDataSource(src);
-    table->setTableDelegate(src);
-    window->addSubview(table);
-    table->reloadData();
+    auto table = showTable(src);
     EXPECT_EQ(table->contentSize().height, 500 * 40 + 500 * 60);
     const std::size_t firstScreen = table->visibleCells().size();
     EXPECT_EQ(firstScreen, 12u); // 600 points of 40/60 rows
@@ -66,13 +73,9 @@ TEST_F(TableViewTest, ScrollingThroughAThousandRowsReusesCells) {
 }
 
 TEST_F(TableViewTest, SwipeToDeleteCommitsTheSwipedRow) {
-    auto table = std::make_shared<TableView>(Rect(0, 0, 400, 600));
     auto src = std::make_shared<Source>();
     src->rows = 20;
-    table->setDataSource(src);
-    table->setTableDelegate(src);
-    window->addSubview(table);
-    table->reloadData();
+    auto table = showTable(src);
     // Row 3 spans 40+60+40 = 140 .. 200.
     touches.swipe("left", 300, 170);
     ASSERT_EQ(table->rowShowingDeleteConfirmation(), (std::optional<IndexPath>{{0, 3}}));
@@ -94,4 +97,26 @@ TEST_F(TableViewTest, SwipeToDeleteCommitsTheSwipedRow) {
     src->commits = false;
     touches.swipe("left", 300, 170);
     EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+}
+
+TEST_F(TableViewTest, ATableReleasedMidTouchHearsNothingOfTheRest) {
+    auto src = std::make_shared<Source>();
+    src->rows = 20;
+    auto table = showTable(src);
+    std::weak_ptr<TableView> weak = table;
+    // The finger lands on a row; then the page is rebuilt under it (a late answer, say).
+    touches.down(300, 170);
+    table->removeFromSuperview();
+    table.reset();
+    // The row's cell outlives the table while the touch holds it; the table itself is gone.
+    EXPECT_TRUE(weak.expired());
+    // The rest of a left swipe reaches no recogniser of the gone table.
+    for (int step = 1; step <= 5; ++step) {
+        touches.move(300 - 40 * step, 170);
+        advance(0.02);
+    }
+    touches.up(100, 170);
+    settle();
+    EXPECT_TRUE(src->committed.empty());
+    EXPECT_TRUE(src->selected.empty());
 }

@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"

@@ -82,7 +82,9 @@ protected:
     bool waitForRequests(std::size_t n) {
         return until([&] { return server_->requestsOfType("get_recommend_videos").size() >= n; });
     }
-    [[nodiscard]] std::size_t pageRequests() const { return server_->requestsOfType("get_recommend_videos").size(); }
+    [[nodiscard]] std::size_t pageRequests() const {
+        return server_->requestsOfType("get_recommend_videos").size();
+    }
     // The "start" values asked for, in order.
     [[nodiscard]] std::vector<std::string> askedStarts() const {
         std::vector<std::string> out;
@@ -114,7 +116,8 @@ protected:
     // The items of the feed as the devserver hands them out.
     [[nodiscard]] devserver::RecommendFeed feed() { return devserver::recommendFeed(server_->catalogue()); }
     void setFeed(kit::Dictionary settings) {
-        server_->withCatalogue([&](devserver::Catalogue& c) { c.extras["recommend"] = kit::Value(std::move(settings)); });
+        server_->withCatalogue(
+            [&](devserver::Catalogue& c) { c.extras["recommend"] = kit::Value(std::move(settings)); });
     }
     [[nodiscard]] std::string titleOf(const std::string& flvid) const {
         return server_->catalogue().findMV(flvid)->title;
@@ -127,7 +130,8 @@ protected:
     }
     [[nodiscard]] int tilesOfPage(int p) const {
         int n = 0;
-        for (auto& t : list().tiles()) n += t->page() == p;
+        for (auto& t : list().tiles())
+            n += t->page() == p;
         return n;
     }
     // The texts of the toasts and overlays on the window.
@@ -149,7 +153,8 @@ protected:
         kit::NotificationCenter::defaultCenter().post(kit::ApplicationDidBecomeActiveNotification, nullptr);
     }
     static void enterBackground() {
-        kit::NotificationCenter::defaultCenter().post(kit::ApplicationDidEnterBackgroundNotification, nullptr);
+        kit::NotificationCenter::defaultCenter().post(kit::ApplicationDidEnterBackgroundNotification,
+                                                      nullptr);
     }
 
     static Point centerOf(const View& v) {

@@ -101,13 +101,13 @@ TEST_F(HomeTest, AnAnswerWithoutUsableDataKeepsTilesAndCache) {
     const auto goodTitle = tile(1, 0)->leftL()->text();
     const std::vector<kit::Value> bad = {
         kit::Value(kit::Dictionary{{"data_first", kit::Array{}}, {"data_list", kit::Array{}}}),
-        kit::Value(kit::Dictionary{{"data_first", kit::Array{Value(1), Value("x")}}, {"data_list", Value("no")}}),
+        kit::Value(
+            kit::Dictionary{{"data_first", kit::Array{Value(1), Value("x")}}, {"data_list", Value("no")}}),
         kit::Value(kit::Array{Value(1)}),
     };
     for (const auto& data : bad) {
-        server_->handle("get_recommend_videos", [data](const devserver::ApiRequest&) {
-            return devserver::okReply(data, 144);
-        });
+        server_->handle("get_recommend_videos",
+                        [data](const devserver::ApiRequest&) { return devserver::okReply(data, 144); });
         const auto before = pageRequests();
         page->freshData();
         ASSERT_TRUE(waitForRequests(before + 1));
@@ -165,11 +165,12 @@ TEST_F(HomeTest, LateAndOutOfOrderAnswersNeverDuplicateAPage) {
         const auto f = feed();
         kit::Array items;
         for (int i = (p - 1) * 48; i < p * 48; ++i)
-            items.push_back(server_->catalogue().videoJson(*server_->catalogue().findMV(f.list[std::size_t(i)]),
-                                                           server_->baseUrl()));
+            items.push_back(server_->catalogue().videoJson(
+                *server_->catalogue().findMV(f.list[std::size_t(i)]), server_->baseUrl()));
         kit::Dictionary data{{"data_list", Value(std::move(items))}};
         kit::Dictionary result{{"num", Value(144)}, {"data", Value(std::move(data))}};
-        return kit::Dictionary{{"protocol", Value("foucus")}, {"page", Value(std::to_string(p))},
+        return kit::Dictionary{{"protocol", Value("foucus")},
+                               {"page", Value(std::to_string(p))},
                                {"result", Value(std::move(result))}};
     };
     auto pageOnce = [&] {
@@ -189,7 +190,8 @@ TEST_F(HomeTest, LateAndOutOfOrderAnswersNeverDuplicateAPage) {
             if (t->page() == p && !indexes.insert(t->index()).second) return false;
         return true;
     };
-    for (int p = 1; p <= 3; ++p) EXPECT_TRUE(uniqueTiles(p)) << p;
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(uniqueTiles(p)) << p;
     EXPECT_EQ(tilesOfPage(2), 48);
     EXPECT_EQ(tilesOfPage(3), 48);
     EXPECT_EQ(pageRequests(), 3u);
@@ -199,7 +201,8 @@ TEST_F(HomeTest, LateAndOutOfOrderAnswersNeverDuplicateAPage) {
     pageOnce();
     ASSERT_TRUE(waitForRequests(5));
     ASSERT_TRUE(until([&] { return list().pagesInFlight().empty(); }));
-    for (int p = 1; p <= 3; ++p) EXPECT_TRUE(uniqueTiles(p)) << p;
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(uniqueTiles(p)) << p;
     EXPECT_EQ(tilesOfPage(1), 55);
     EXPECT_LE(tilesOfPage(2), 48);
     EXPECT_EQ(tilesOfPage(3), 0);
@@ -260,8 +263,10 @@ TEST_F(HomeTest, PicturesLoadOnlyWhereTheUserLooks) {
     const std::string base = "/pic/";
     std::multiset<std::string> expected;
     const auto f = feed();
-    for (const auto& id : f.focus) expected.insert(base + id + "_b.png");
-    for (const auto& id : f.first) expected.insert(base + id + "_b.png"); // k 0..6: y below 768
+    for (const auto& id : f.focus)
+        expected.insert(base + id + "_b.png");
+    for (const auto& id : f.first)
+        expected.insert(base + id + "_b.png"); // k 0..6: y below 768
     EXPECT_EQ(pictureHits(), expected);
 
     // A fling far down: the tiles passed on the way fetch nothing; those on screen when it
@@ -294,7 +299,8 @@ TEST_F(HomeTest, BecomingActiveLoadsTheTilesOnScreen) {
     becomeActive();
     settlePictures();
     EXPECT_GT(pictureHits().size(), before);
-    ASSERT_TRUE(until([&] { return tile(1, 19)->button()->backgroundImageForState(0)->name() != "home_pic2"; }));
+    ASSERT_TRUE(
+        until([&] { return tile(1, 19)->button()->backgroundImageForState(0)->name() != "home_pic2"; }));
 }
 
 // ---- The reload rule
@@ -315,7 +321,8 @@ TEST(HomeReloadRule, AtMostOneReloadEachHalfDay) {
         {at(2026, 3, 10, 8), at(2026, 3, 10, 11, 59), false},
         {at(2026, 3, 11, 8), at(2026, 3, 10, 15), false}, // the clock went back
     };
-    for (const Case& c : cases) EXPECT_EQ(RecommendViewController::isReloadDue(c.saved, c.now), c.due);
+    for (const Case& c : cases)
+        EXPECT_EQ(RecommendViewController::isReloadDue(c.saved, c.now), c.due);
 }
 
 TEST_F(HomeTest, ReloadRuleRunsOnAppearanceAndActivation) {
@@ -357,7 +364,9 @@ protected:
             ++presented;
         });
         qelu::browseHooks().dismissSongListView = [this] { ++popupDismissals; };
-        qelu::playerHooks().isVideoAlreadyDownload = [this](Video& v) { return downloaded.contains(*v.flvid); };
+        qelu::playerHooks().isVideoAlreadyDownload = [this](Video& v) {
+            return downloaded.contains(*v.flvid);
+        };
         ASSERT_TRUE(launchAndSettle());
         kit::Application::shared().clearOpenedURLs();
     }
@@ -440,7 +449,9 @@ protected:
         auto& hooks = qelu::browseHooks();
         hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
         hooks.onThumbMoved = [this](Point p) { moved.push_back(p); };
-        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) { dropped.push_back(v); };
+        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) {
+            dropped.push_back(v);
+        };
         hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
     }
     void login() { StorageTools::saveValueWithKey("user_hex", Value("hex")); }
@@ -508,7 +519,8 @@ TEST_F(HomeDragTest, RefusedPressesStartNoDrag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StorageTools::saveValueWithKey("user_hex", c.logged ? std::optional<Value>(Value("hex")) : std::nullopt);
+        StorageTools::saveValueWithKey("user_hex",
+                                       c.logged ? std::optional<Value>(Value("hex")) : std::nullopt);
         setReachability(c.reachability);
         kit::ui::ProgressHUD::hideAllHUDsForView(*window, false);
         page->gestureRecognizerStateBegan(c.video, {100, 100});
@@ -525,7 +537,8 @@ TEST_F(HomeDragTest, RefusedPressesStartNoDrag) {
     }
     // Logged out: the login prompt.
     bool prompt = false;
-    for (auto& v : page->view()->subviews()) prompt |= v->className() == "MyAlertView";
+    for (auto& v : page->view()->subviews())
+        prompt |= v->className() == "MyAlertView";
     EXPECT_TRUE(prompt);
 }
 
@@ -564,7 +577,8 @@ TEST_F(HomeDragTest, APressOnATileWithoutItemSendsNothing) {
     const Point p = centerOf(*empty);
     touches.down(p.x, p.y);
     TouchDriver::wait(0.35);
-    EXPECT_EQ(empty->backImageView()->image()->name(), "home_pic_frame2_pressed"); // the highlight still shows
+    EXPECT_EQ(empty->backImageView()->image()->name(),
+              "home_pic_frame2_pressed"); // the highlight still shows
     touches.up(p.x, p.y);
     EXPECT_EQ(popups, before);
     EXPECT_TRUE(dropped.empty()); // ...is never sent for this one
@@ -586,18 +600,12 @@ TEST_F(HomeTest, ReloadingTheListStopsTheOldCarousel) {
     EXPECT_TRUE(list().tiles().empty());
 }
 
-} // namespace
-} // namespace home_test
-
-namespace home_test {
-namespace {
-
 TEST_F(HomeTest, SideSwipesOnTheListAndTheNoNetworkViewAskForAnotherPage) {
     std::vector<int> directions;
-    kit::NotificationCenter::defaultCenter().addObserver(lifetime, "handleGesture", nullptr,
-                                                         [&](const kit::Notification& n) {
-                                                             directions.push_back(kit::find(n.userInfo, "direction")->intValue());
-                                                         });
+    kit::NotificationCenter::defaultCenter().addObserver(
+        lifetime, "handleGesture", nullptr, [&](const kit::Notification& n) {
+            directions.push_back(kit::find(n.userInfo, "direction")->intValue());
+        });
     ASSERT_TRUE(launchAndSettle());
     ASSERT_TRUE(touches.swipe("left", 850, 450));
     ASSERT_TRUE(touches.swipe("right", 500, 700));
@@ -615,6 +623,37 @@ TEST_F(HomeTest, SideSwipesOnTheListAndTheNoNetworkViewAskForAnotherPage) {
     ASSERT_TRUE(noNetworkShown());
     touches.swipe("left", 512, 700);
     EXPECT_EQ(directions.size(), 3u);
+}
+
+TEST_F(HomeTest, AShortFirstPageRemovesTheTilesItCannotFill) {
+    setFeed({{"num", Value(40)}});
+    launch();
+    ASSERT_TRUE(waitForPage(1));
+    EXPECT_EQ(tilesOfPage(1), 47); // 7 first tiles and 40 list tiles
+    EXPECT_EQ(tile(1, 47), nullptr);
+    EXPECT_EQ(list().contentSize().height, RootScrollView::tileFrame(46).y() + 201 + 7);
+}
+
+TEST(HomeListLayout, TilePositions) {
+    struct Case {
+        int k;
+        Rect frame;
+        int type;
+    };
+    const Case cases[] = {
+        {0, {688, 16, 156, 148}, 3},  {1, {857, 16, 156, 148}, 3},
+        {2, {688, 178, 324, 146}, 2}, {3, {688, 338, 324, 201}, 1},
+        {4, {13, 553, 324, 201}, 1},  {5, {350, 553, 324, 201}, 1},
+        {7, {13, 768, 324, 201}, 1},  {55, {13, 553 + 17 * 215, 324, 201}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RootScrollView::tileFrame(c.k), c.frame) << c.k;
+        EXPECT_EQ(RootScrollView::tileType(c.k), c.type) << c.k;
+    }
+    EXPECT_EQ(RootScrollView::firstPosition(2), 55);
+    EXPECT_EQ(RootScrollView::firstPosition(3), 103);
+    EXPECT_EQ(RootScrollView::tileCount(1), 55);
+    EXPECT_EQ(RootScrollView::tileCount(2), 48);
 }
 
 } // namespace

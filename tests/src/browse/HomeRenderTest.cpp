@@ -21,7 +21,8 @@ TEST_F(HomeTest, RendersTheFilledHomePage) {
     settlePictures();
     ASSERT_TRUE(until([&] {
         for (int i = 0; i < 7; ++i)
-            if (tile(1, i)->button()->backgroundImageForState(0)->name() == MVItemView::placeholderName(tile(1, i)->mvItemViewType()))
+            if (tile(1, i)->button()->backgroundImageForState(0)->name() ==
+                MVItemView::placeholderName(tile(1, i)->mvItemViewType()))
                 return false;
         return true;
     }));

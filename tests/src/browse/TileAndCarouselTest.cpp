@@ -35,9 +35,27 @@ TEST(MVItemViewLayout, EachTypeHasItsFramesPicturesAndCaptionLine) {
     };
     const Case cases[] = {
         {0, {0, 0, 658, 523}, {0, 2, 657, 519}, {}, "home_pic1", nullptr, 493},
-        {1, {0, 0, 324, 201}, {2, 2, 320, 197}, {2, 150, 320, 50}, "home_pic2", "home_pic_frame2_normal", 169},
-        {2, {0, 0, 324, 146}, {2, 2, 320, 142}, {2, 109, 320, 36}, "home_pic3", "home_pic_frame3_normal", 118},
-        {3, {0, 0, 156, 148}, {2, 2, 152, 144}, {2, 111, 152, 35}, "home_pic4", "home_pic_frame4_normal", 120},
+        {1,
+         {0, 0, 324, 201},
+         {2, 2, 320, 197},
+         {2, 150, 320, 50},
+         "home_pic2",
+         "home_pic_frame2_normal",
+         169},
+        {2,
+         {0, 0, 324, 146},
+         {2, 2, 320, 142},
+         {2, 109, 320, 36},
+         "home_pic3",
+         "home_pic_frame3_normal",
+         118},
+        {3,
+         {0, 0, 156, 148},
+         {2, 2, 152, 144},
+         {2, 111, 152, 35},
+         "home_pic4",
+         "home_pic_frame4_normal",
+         120},
         {4, {0, 0, 244, 151}, {0, 0, 244, 151}, {1, 113, 242, 37}, "sort_pic", nullptr, 125},
     };
     for (const Case& c : cases) {
@@ -47,8 +65,10 @@ TEST(MVItemViewLayout, EachTypeHasItsFramesPicturesAndCaptionLine) {
         EXPECT_EQ(t.button()->frame(), c.button);
         EXPECT_EQ(backgroundName(t), c.placeholder);
         EXPECT_FALSE(Image::named(c.placeholder)->isPlaceholder()) << "artwork for " << c.placeholder;
-        if (c.mask.isEmpty()) EXPECT_EQ(t.maskView(), nullptr);
-        else EXPECT_EQ(t.maskView()->frame(), c.mask);
+        if (c.mask.isEmpty())
+            EXPECT_EQ(t.maskView(), nullptr);
+        else
+            EXPECT_EQ(t.maskView()->frame(), c.mask);
         if (c.frame) {
             ASSERT_TRUE(t.backImageView());
             EXPECT_EQ(t.backImageView()->image()->name(), c.frame);
@@ -110,8 +130,10 @@ TEST_F(TilePictureTest, PictureFromTheNetworkReplacesThePlaceholder) {
     MVItemView t({0, 0, 324, 201}, 1);
     t.downloagImage(url);
     EXPECT_EQ(backgroundName(t), "home_pic2");
-    ASSERT_TRUE(until([&] { return !t.button()->backgroundImageForState(ControlStateNormal)->isPlaceholder() &&
-                                  backgroundName(t) != "home_pic2"; }));
+    ASSERT_TRUE(until([&] {
+        return !t.button()->backgroundImageForState(ControlStateNormal)->isPlaceholder() &&
+               backgroundName(t) != "home_pic2";
+    }));
     EXPECT_EQ(t.button()->backgroundImageForState(ControlStateNormal)->size().width, 640);
     EXPECT_EQ(t.button()->backgroundImageForState(ControlStateHighlighted),
               t.button()->backgroundImageForState(ControlStateNormal));
@@ -127,7 +149,8 @@ TEST_F(TilePictureTest, SortLoadReadsMemoryOnlyAndTheRealLoadFindsTheDisk) {
     // The picture is on disk (an earlier run), not in memory.
     auto cache = kit::ImageCache::shared();
     bool fetched = false;
-    cache->download(url, {}, [&](const kit::ImageBytes& bytes, const std::string&) { fetched = bytes != nullptr; });
+    cache->download(url, {},
+                    [&](const kit::ImageBytes& bytes, const std::string&) { fetched = bytes != nullptr; });
     ASSERT_TRUE(until([&] { return fetched; }));
     cache->clearMemory();
     const auto hits = pictureHits().size();

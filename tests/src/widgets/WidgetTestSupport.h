@@ -1,38 +1,20 @@
 #pragma once
-// A fresh kit for every dialog test: manual clock, fresh shared instances and a key window
-// whose first subview is a plain 1024 x 768 screen.
+// The kit's test ground for views (tests/support/UiTestSupport.h) with what dialog tests ask
+// of it: a screen to show on, taps on a view's centre, and the pictures buttons show.
 
-#include "kit/base/Shared.h"
-#include "kit/runtime/Clock.h"
-#include "kit/runtime/RunLoop.h"
+#include "tests/support/UiTestSupport.h"
+
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
-#include "kit/ui/TouchDriver.h"
 #include "kit/ui/ViewController.h"
-#include "kit/ui/Window.h"
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 namespace qelu::testing {
 
-class WidgetTest : public ::testing::Test {
+class WidgetTest : public kit::ui::testing::UiTest {
 protected:
-    void SetUp() override {
-        kit::resetSharedInstances();
-        clock = std::make_shared<kit::ManualClock>();
-        kit::RunLoop::setMain(std::make_shared<kit::RunLoop>(clock));
-        window = std::make_shared<kit::ui::Window>();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        kit::RunLoop::main().settle();
-        window.reset();
-        kit::resetSharedInstances();
-    }
-
     void install(const std::shared_ptr<kit::ui::ViewController>& root) {
         window->setRootViewController(root);
     }
@@ -54,10 +36,6 @@ protected:
         if (img->isPlaceholder()) return "<missing " + img->name() + ">";
         return img->name();
     }
-
-    std::shared_ptr<kit::ManualClock> clock;
-    std::shared_ptr<kit::ui::Window> window;
-    kit::ui::TouchDriver touches;
 };
 
 } // namespace qelu::testing

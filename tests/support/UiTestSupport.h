@@ -1,6 +1,6 @@
 #pragma once
-// A fresh kit for every UI test: manual clock on the main loop, fresh shared instances, and a
-// key window of 1024 x 768.
+// A fresh kit for every test of views: manual clock on the main loop, fresh shared instances,
+// and a key window of 1024 x 768.
 
 #include "kit/base/Shared.h"
 #include "kit/runtime/Clock.h"
