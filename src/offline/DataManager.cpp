@@ -260,6 +260,9 @@ void DataManager::deleteVideoDirWithManagedObject(const DownloadRecordRef& recor
 
 // ---- Reports
 
+constexpr double kProgressSaveStep = 0.05;
+constexpr double kProgressSaveInterval = 2.0;
+
 bool DataManager::isRecordWanted(const DownloadRecordRef& record) {
     return store().contains(record) && currentManagedObject_.lock() == record &&
            isState(record, DownloadState::Downloading) && downloadNetTools_->ishave();
@@ -267,7 +270,20 @@ bool DataManager::isRecordWanted(const DownloadRecordRef& record) {
 
 void DataManager::downloadProgress(const DownloadRecordRef& record, double fraction) {
     store().update(record, [fraction](DownloadItem& i) { i.progress = fraction; });
-    saveContext();
+    // Every save is a committed transaction waiting on the disk: on a busy disk a save per
+    // percent costs more than the transfer itself. Progress reaches the file in steps of 5 %
+    // or every 2 s; the finish and every state change are still saved at once.
+    const double now = kit::RunLoop::main().now();
+    if (progressSavedFor_.lock() != record) {
+        progressSavedFor_ = record;
+        progressSavedAt_ = -1;
+        progressSavedTime_ = 0;
+    }
+    if (fraction - progressSavedAt_ >= kProgressSaveStep || now - progressSavedTime_ >= kProgressSaveInterval) {
+        progressSavedAt_ = fraction;
+        progressSavedTime_ = now;
+        saveContext();
+    }
     if (auto d = delegate_.lock()) d->updateAvailableDiskSpace(Tools::availableDiskSpace());
 }
 

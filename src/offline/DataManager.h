@@ -117,6 +117,10 @@ private:
     std::shared_ptr<DownloadNetTools> downloadNetTools_;
     std::shared_ptr<FetchedResultsController> fetchedResultsController_;
     std::weak_ptr<DownloadRecord> currentManagedObject_;
+    // Where the running download's progress was last written to disk, and when.
+    std::weak_ptr<DownloadRecord> progressSavedFor_;
+    double progressSavedAt_ = 0;
+    double progressSavedTime_ = 0;
     std::weak_ptr<DataManagerDelegate> delegate_;
     bool setUp_ = false;
 };
