@@ -177,15 +177,7 @@ void PlayListManager::protocolFinish(const kit::Dictionary& result) {
 void PlayListManager::protocolError(const kit::Dictionary& error) {
     if (!isCurrent(error)) return;
     isGettingData_ = false;
-    const kit::Value* type = kit::find(error, "NetworkResultType");
-    int t = type ? type->intValue() : -1;
-    if (t == NetworkResultRequestFailed || t == NetworkResultServerError) {
-        kit::Dictionary attributes;
-        if (auto p = kit::stringAt(error, "protocol")) attributes["protocol"] = *p;
-        attributes["data"] = kit::json::write(kit::Value(error));
-        if (auto u = kit::stringAt(error, "finalUrl")) attributes["params"] = *u;
-        playerEvent("protocolError", attributes);
-    }
+    playerProtocolErrorEvent(error);
 }
 
 void PlayListManager::bumpGeneration() {

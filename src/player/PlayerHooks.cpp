@@ -1,7 +1,9 @@
 #include "src/player/PlayerHooks.h"
 
+#include "src/protocol/ProtocolTools.h"
 #include "src/protocol/Tools.h"
 
+#include "kit/base/Json.h"
 #include "kit/base/Shared.h"
 
 namespace qelu {
@@ -18,6 +20,17 @@ void playerEvent(const std::string& event, const std::optional<std::string>& lab
 
 void playerEvent(const std::string& event, const kit::Dictionary& attributes) {
     if (auto fn = playerHooks().event) fn(event, std::nullopt, attributes);
+}
+
+void playerProtocolErrorEvent(const kit::Dictionary& error) {
+    const kit::Value* type = kit::find(error, "NetworkResultType");
+    const int t = type ? type->intValue() : NetworkResultRequestFailed;
+    if (t != NetworkResultRequestFailed && t != NetworkResultServerError) return;
+    kit::Dictionary attributes;
+    if (auto p = kit::stringAt(error, "protocol")) attributes["protocol"] = *p;
+    attributes["data"] = kit::json::write(kit::Value(error));
+    if (auto u = kit::stringAt(error, "finalUrl")) attributes["params"] = *u;
+    playerEvent("protocolError", attributes);
 }
 
 void playerToast(const std::string& text) {

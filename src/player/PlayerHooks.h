@@ -46,6 +46,9 @@ struct PlayerHooks {
 // Analytics through the slot, with a label or with attributes.
 void playerEvent(const std::string& event, const std::optional<std::string>& label);
 void playerEvent(const std::string& event, const kit::Dictionary& attributes);
+// The "protocolError" event for a transport failure or server error (types 2 and 3) of a
+// content-server answer; other failures record nothing.
+void playerProtocolErrorEvent(const kit::Dictionary& error);
 // The window toast, told to the toastShown slot too.
 void playerToast(const std::string& text);
 

@@ -219,18 +219,11 @@ void VideoPlayer::protocolFinish(const kit::Dictionary& result) {
 }
 
 void VideoPlayer::protocolError(const kit::Dictionary& error) {
-    const kit::Value* type = kit::find(error, "NetworkResultType");
-    int t = type ? type->intValue() : NetworkResultRequestFailed;
-    if (t == NetworkResultRequestFailed || t == NetworkResultServerError) {
-        kit::Dictionary attributes;
-        if (auto p = kit::stringAt(error, "protocol")) attributes["protocol"] = *p;
-        attributes["data"] = kit::json::write(kit::Value(error));
-        if (auto u = kit::stringAt(error, "finalUrl")) attributes["params"] = *u;
-        playerEvent("protocolError", attributes);
-    }
+    playerProtocolErrorEvent(error);
     if (kit::stringAt(error, "protocol") != std::optional<std::string>(kGetPlayUrl)) return;
     if (state_ != VideoPlayerStateGettingUrl) return;
-    failLookup(t);
+    const kit::Value* type = kit::find(error, "NetworkResultType");
+    failLookup(type ? type->intValue() : NetworkResultRequestFailed);
 }
 
 void VideoPlayer::failLookup(int type) {
