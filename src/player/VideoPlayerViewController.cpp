@@ -657,10 +657,13 @@ void VideoPlayerViewController::showSongListView() {
     // SEAM(song-list popup): SongListManager showSongListView: this screen's view bottomOffset:
     // 108, doCheckVideo: with the playing flvid, this screen as the store's delegate, and the
     // store's contentView as the open popup (Popup::SongList). Until it lands the favourite
-    // button's flag goes back.
+    // button's flag goes back, its highlight only after the control panel's own posted one.
     auto favorite = bottomPanel_->favoriteButton();
     favorite->setTag(0);
-    favorite->setHighlighted(false);
+    std::weak_ptr<Button> weakFavorite = favorite;
+    kit::RunLoop::main().post([weakFavorite] {
+        if (auto b = weakFavorite.lock()) b->setHighlighted(false);
+    });
     autoHideControlPanel();
 }
 

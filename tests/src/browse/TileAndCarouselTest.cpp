@@ -33,29 +33,18 @@ TEST(MVItemViewLayout, EachTypeHasItsFramesPicturesAndCaptionLine) {
         const char* frame; // nullptr: none
         double labelY;
     };
+    // A framed tile: its button sits 2 points inside the host on every side, the caption bar
+    // spans the button's width.
+    const auto framed = [](int type, double w, double h, double maskY, double maskH, const char* placeholder,
+                           const char* frame, double labelY) {
+        return Case{type,  {0, 0, w + 4, h + 4}, {2, 2, w, h}, {2, maskY, w, maskH}, placeholder, frame,
+                    labelY};
+    };
     const Case cases[] = {
         {0, {0, 0, 658, 523}, {0, 2, 657, 519}, {}, "home_pic1", nullptr, 493},
-        {1,
-         {0, 0, 324, 201},
-         {2, 2, 320, 197},
-         {2, 150, 320, 50},
-         "home_pic2",
-         "home_pic_frame2_normal",
-         169},
-        {2,
-         {0, 0, 324, 146},
-         {2, 2, 320, 142},
-         {2, 109, 320, 36},
-         "home_pic3",
-         "home_pic_frame3_normal",
-         118},
-        {3,
-         {0, 0, 156, 148},
-         {2, 2, 152, 144},
-         {2, 111, 152, 35},
-         "home_pic4",
-         "home_pic_frame4_normal",
-         120},
+        framed(1, 320, 197, 150, 50, "home_pic2", "home_pic_frame2_normal", 169),
+        framed(2, 320, 142, 109, 36, "home_pic3", "home_pic_frame3_normal", 118),
+        framed(3, 152, 144, 111, 35, "home_pic4", "home_pic_frame4_normal", 120),
         {4, {0, 0, 244, 151}, {0, 0, 244, 151}, {1, 113, 242, 37}, "sort_pic", nullptr, 125},
     };
     for (const Case& c : cases) {

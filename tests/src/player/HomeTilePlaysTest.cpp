@@ -2,6 +2,7 @@
 // player, which looks the tile's MV up on the devserver, shows the loading animation and
 // takes it away at play-through.
 
+#include "PlayerFixture.h"
 #include "tests/src/browse/HomeFixture.h"
 
 #include "src/player/AutoScrollLabel.h"
@@ -10,7 +11,6 @@
 #include "src/player/VideoPlayerTopPanel.h"
 #include "src/player/VideoPlayerViewController.h"
 
-#include "kit/media/MediaProfile.h"
 #include "kit/media/MoviePlayer.h"
 #include "kit/ui/Button.h"
 
@@ -32,11 +32,7 @@ protected:
 };
 
 TEST_F(HomeTilePlaysTest, ATappedTilePlaysItsMVInThePlayerAfterTheLoadingAnimation) {
-    kit::MediaProfile profile;
-    profile.duration = 200;
-    profile.bufferRate = 10;
-    profile.playThroughThreshold = 5;
-    kit::MediaRegistry::shared().setDefaultProfile(profile);
+    player_test::useStreamProfile();
     ASSERT_TRUE(launchAndSettle());
     auto t = tile(1, 2);
     ASSERT_TRUE(t);

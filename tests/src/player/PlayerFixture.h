@@ -53,6 +53,15 @@ struct Recorder : VideoPlayerDelegate {
     void exit() override { log.push_back("exit"); }
 };
 
+// Every stream from now on prepares at once and buffers `rate` s of media per second.
+inline void useStreamProfile(double duration = 200, double rate = 10) {
+    kit::MediaProfile p;
+    p.duration = duration;
+    p.bufferRate = rate;
+    p.playThroughThreshold = 5;
+    kit::MediaRegistry::shared().setDefaultProfile(p);
+}
+
 struct Event {
     std::string id;
     std::optional<std::string> label;
@@ -111,14 +120,7 @@ protected:
     [[nodiscard]] std::string mediaUrl(const std::string& flvid, const std::string& q) const {
         return server_->baseUrl() + devserver::Catalogue::mediaPath(flvid, q);
     }
-    // A stream that prepares at once and buffers 10 s of media per second.
-    void profileStreams(double duration = 200, double rate = 10) {
-        kit::MediaProfile p;
-        p.duration = duration;
-        p.bufferRate = rate;
-        p.playThroughThreshold = 5;
-        kit::MediaRegistry::shared().setDefaultProfile(p);
-    }
+    void profileStreams(double duration = 200, double rate = 10) { useStreamProfile(duration, rate); }
     // A queue of the first `count` catalogue MVs, as an entry would leave it.
     void fillQueue(int source, std::size_t count, int index = 0, int total = 150) {
         auto q = qelu::PlayListManager::sharedInstance();

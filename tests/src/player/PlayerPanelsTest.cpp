@@ -3,7 +3,7 @@
 // the end of an MV per play mode, volume and mute, the failure toasts), the top bar's
 // download button and the sliding queue panel.
 
-#include "PlayerFixture.h"
+#include "PlayerScreenFixture.h"
 
 #include "src/model/DownloadItem.h"
 #include "src/model/VideoId.h"
@@ -20,7 +20,6 @@
 
 #include "kit/base/Strings.h"
 #include "kit/media/MusicPlayer.h"
-#include "kit/render/Painter.h"
 #include "kit/storage/Files.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -33,56 +32,18 @@
 #include "kit/ui/Window.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace panels_test {
 
 using namespace qelu;
 using namespace kit::ui;
-using player_test::PlayerTest;
+using player_test::PlayerScreenFixture;
 
-class PlayerPanelsTest : public PlayerTest {
+class PlayerPanelsTest : public PlayerScreenFixture {
 protected:
-    void SetUp() override {
-        PlayerTest::SetUp();
-        // Streams long enough for every catalogue MV, so a seek is never cut short.
-        profileStreams(400);
-        window_ = std::make_shared<Window>();
-        window_->makeKeyAndVisible();
-        root_ = std::make_shared<ViewController>();
-        window_->setRootViewController(root_);
-    }
-    void TearDown() override {
-        loop_->settle();
-        player_.reset();
-        root_.reset();
-        window_.reset();
-        PlayerTest::TearDown();
-    }
+    // Streams long enough for every catalogue MV, so a seek is never cut short.
+    PlayerPanelsTest() : PlayerScreenFixture(400) {}
 
-    [[nodiscard]] VideoPtr video(std::size_t i) const {
-        return Video::videoWithDictionary(server_->catalogue().videoJson(mv(i), server_->baseUrl()));
-    }
-    // A play entry of the first `count` catalogue MVs, presented from the root screen.
-    void enter(int source, std::size_t count, int index = 0, int total = 150,
-               const std::function<void(Video&)>& edit = nullptr) {
-        PlayerEntrySequence::Entry entry;
-        entry.source = source;
-        entry.totalcount = total;
-        for (std::size_t i = 0; i < count; ++i) {
-            auto v = video(i);
-            if (edit) edit(*v);
-            entry.videos.push_back(v);
-        }
-        entry.index = index;
-        PlayerEntrySequence::perform(entry, root_);
-        player_ = std::dynamic_pointer_cast<VideoPlayerViewController>(root_->presentedViewController());
-        ASSERT_TRUE(player_);
-        TouchDriver::wait(0.5); // the presentation slides in
-    }
-    bool untilPlaying() {
-        return until([] { return VideoPlayer::sharedInstance()->state() == VideoPlayerStatePlay; });
-    }
     // The back button, as the listener leaves; the dismissal slides out.
     void leave() {
         player_->exit();
@@ -98,13 +59,6 @@ protected:
     }
     [[nodiscard]] VideoPlayerBottomPanel& panel() const { return *player_->bottomPanel(); }
     [[nodiscard]] CustomSlider& slider() const { return *panel().progressSlider(); }
-    [[nodiscard]] static Point centreOf(const View& v) {
-        return v.convertPointTo({v.bounds().midX(), v.bounds().midY()}, nullptr);
-    }
-    void tap(const View& v) {
-        const Point p = centreOf(v);
-        touches_.tap(p.x, p.y);
-    }
     // The progress thumb's centre, in window coordinates.
     [[nodiscard]] Point thumbCentre() const {
         const auto& s = slider();
@@ -116,10 +70,6 @@ protected:
     [[nodiscard]] Point volumeAt(double f) const {
         const auto& s = *panel().volumeSlider();
         return s.convertPointTo({s.bounds().width() * f, s.bounds().height() / 2}, nullptr);
-    }
-    static std::string pictureOf(const Button& b, unsigned state = ControlStateNormal) {
-        auto img = b.imageForState(state);
-        return img ? img->name() : "<none>";
     }
     // The newest toast on the screen or on the window.
     [[nodiscard]] std::string toastText() const {
@@ -146,18 +96,6 @@ protected:
     }
     [[nodiscard]] int index() const { return PlayListManager::sharedInstance()->playingItemIndex(); }
     static float volume() { return kit::MusicPlayer::applicationMusicPlayer().volume(); }
-    // Headless pictures of the screen, for the eye: into $QELU_SHOT_DIR when set.
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QELU_SHOT_DIR");
-        if (!dir) return;
-        std::string why;
-        EXPECT_TRUE(kit::render::saveWindowPng(*window_, std::string(dir) + "/" + name, 1, &why)) << why;
-    }
-
-    std::shared_ptr<Window> window_;
-    std::shared_ptr<ViewController> root_;
-    std::shared_ptr<VideoPlayerViewController> player_;
-    TouchDriver touches_{};
 };
 
 // ---- The control bar
@@ -625,9 +563,13 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
         clearToasts();
         lists = c.lists;
         tap(favorite);
+        loop_->settle();
         EXPECT_EQ(calls, c.calls) << c.lists;
         EXPECT_EQ(toastText(), c.toast) << c.lists;
         EXPECT_EQ(engine->state(), VideoPlayerStatePlay) << c.lists;
+        // Until the song-list popup lands the button never stays lit, nor keeps its flag.
+        EXPECT_FALSE(favorite.isHighlighted()) << c.lists;
+        EXPECT_EQ(favorite.tag(), 0) << c.lists;
     }
     // Without network only the toast.
     calls.clear();
@@ -640,7 +582,10 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     // The mood button fetches the tags again on every press.
     calls.clear();
     tap(*panel().moodButton());
+    loop_->settle();
     EXPECT_EQ(calls, (std::vector<std::string>{"mood"}));
+    EXPECT_FALSE(panel().moodButton()->isHighlighted());
+    EXPECT_EQ(panel().moodButton()->tag(), 0);
     EXPECT_EQ(count("showMoodSelectView"), 1u);
 }
 

@@ -3,7 +3,7 @@
 // panels on the manual clock, hosts the quality and play-mode popups, and leaves nothing
 // behind when it exits.
 
-#include "PlayerFixture.h"
+#include "PlayerScreenFixture.h"
 
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayerEntrySequence.h"
@@ -15,7 +15,6 @@
 #include "src/protocol/StorageTools.h"
 
 #include "kit/base/Strings.h"
-#include "kit/render/Painter.h"
 #include "kit/runtime/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ProgressHUD.h"
@@ -24,60 +23,18 @@
 #include "kit/ui/ViewDump.h"
 #include "kit/ui/Window.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace screen_test {
 
 using namespace qelu;
 using namespace kit::ui;
-using player_test::PlayerTest;
+using player_test::PlayerScreenFixture;
 
-class PlayerScreenTest : public PlayerTest {
+class PlayerScreenTest : public PlayerScreenFixture {
 protected:
-    void SetUp() override {
-        PlayerTest::SetUp();
-        profileStreams();
-        window_ = std::make_shared<Window>();
-        window_->makeKeyAndVisible();
-        root_ = std::make_shared<ViewController>();
-        window_->setRootViewController(root_);
-    }
-    void TearDown() override {
-        loop_->settle();
-        player_.reset();
-        root_.reset();
-        window_.reset();
-        PlayerTest::TearDown();
-    }
-
-    // A play entry of the first `count` catalogue MVs, presented from the root screen.
-    void enter(int source, std::size_t count, int index = 0) {
-        PlayerEntrySequence::Entry entry;
-        entry.source = source;
-        entry.totalcount = 150;
-        for (std::size_t i = 0; i < count; ++i)
-            entry.videos.push_back(
-                Video::videoWithDictionary(server_->catalogue().videoJson(mv(i), server_->baseUrl())));
-        entry.index = index;
-        PlayerEntrySequence::perform(entry, root_);
-        player_ = std::dynamic_pointer_cast<VideoPlayerViewController>(root_->presentedViewController());
-        ASSERT_TRUE(player_);
-        TouchDriver::wait(0.5); // the presentation slides in
-    }
-    bool untilPlaying() {
-        return until([] { return VideoPlayer::sharedInstance()->state() == VideoPlayerStatePlay; });
-    }
-    void tap(const View& v) {
-        const Point p = v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
-        touches_.tap(p.x, p.y);
-    }
     [[nodiscard]] std::shared_ptr<Button> popupButton(const View& popup, int tag) const {
         return std::dynamic_pointer_cast<Button>(const_cast<View&>(popup).viewWithTag(tag));
-    }
-    static std::string pictureOf(const Button& b) {
-        auto img = b.imageForState(ControlStateNormal);
-        return img ? img->name() : "<none>";
     }
     [[nodiscard]] std::string toastText() const {
         for (const auto& hud : ProgressHUD::allHUDsForView(*player_->view()))
@@ -90,18 +47,6 @@ protected:
             if (e.id == id) out.push_back(e.label.value_or("<none>"));
         return out;
     }
-    // Headless pictures of the screen, for the eye: into $QELU_SHOT_DIR when set.
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QELU_SHOT_DIR");
-        if (!dir) return;
-        std::string why;
-        EXPECT_TRUE(kit::render::saveWindowPng(*window_, std::string(dir) + "/" + name, 1, &why)) << why;
-    }
-
-    std::shared_ptr<Window> window_;
-    std::shared_ptr<ViewController> root_;
-    std::shared_ptr<VideoPlayerViewController> player_;
-    TouchDriver touches_{};
 };
 
 TEST_F(PlayerScreenTest, AnEntryPresentsThePlayerWhichLoadsThenPlaysTheMV) {
