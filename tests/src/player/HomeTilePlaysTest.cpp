@@ -21,13 +21,8 @@ using namespace kit::ui;
 
 class HomeTilePlaysTest : public home_test::HomeTest {
 protected:
-    // Turns the loop with the clock moving in small steps (the movie player buffers on it).
     bool untilMoving(const std::function<bool()>& pred, double kitSeconds = 30) {
-        for (double t = 0; t <= kitSeconds; t += 0.05) {
-            if (env_->runUntil(pred, 0.02)) return true;
-            env_->advance(0.05);
-        }
-        return pred();
+        return player_test::untilMoving(*env_, pred, kitSeconds);
     }
 };
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,17 @@ struct Recorder : VideoPlayerDelegate {
 };
 
 // Every stream from now on prepares at once and buffers `rate` s of media per second.
+// Turns the loop with the kit clock moving in small steps (the movie player buffers on it)
+// until pred holds or kitSeconds have passed.
+inline bool untilMoving(kit::testing::Environment& env, const std::function<bool()>& pred,
+                        double kitSeconds = 30) {
+    for (double t = 0; t <= kitSeconds; t += 0.05) {
+        if (env.runUntil(pred, 0.02)) return true;
+        env.advance(0.05);
+    }
+    return pred();
+}
+
 inline void useStreamProfile(double duration = 200, double rate = 10) {
     kit::MediaProfile p;
     p.duration = duration;
