@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#ifndef QELU_SOURCE_DIR
-#define QELU_SOURCE_DIR "."
-#endif
 
 namespace kit {
 namespace {
@@ -88,7 +85,7 @@ std::string Config::defaultPath() {
         if (!commandLinePath().empty()) return commandLinePath();
     }
     if (const char* env = std::getenv("QELULYRIO_CONFIG"); env && *env) return env;
-    return std::string(QELU_SOURCE_DIR) + "/config/default.json";
+    return sourceDirectory() + "/config/default.json";
 }
 
 void Config::setCommandLinePath(std::string path) {

@@ -56,4 +56,8 @@ private:
     Value root_;
 };
 
+// The source tree this build came from (where config/ and resources/ live). Only one file
+// is compiled with the path, so objects stay the same whatever folder the tree is in.
+[[nodiscard]] const std::string& sourceDirectory();
+
 } // namespace kit

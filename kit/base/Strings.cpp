@@ -1,5 +1,6 @@
 #include "kit/base/Strings.h"
 
+#include "kit/base/Config.h"
 #include "kit/base/FileIO.h"
 #include "kit/base/Json.h"
 #include "kit/base/Log.h"
@@ -9,9 +10,6 @@
 #include <mutex>
 #include <optional>
 
-#ifndef QELU_SOURCE_DIR
-#define QELU_SOURCE_DIR "."
-#endif
 
 namespace kit {
 namespace {
@@ -63,7 +61,7 @@ std::string stringsDirectory() {
     }
     if (const char* env = std::getenv("QELULYRIO_RESOURCES"); env && *env)
         return std::string(env) + "/strings";
-    return std::string(QELU_SOURCE_DIR) + "/resources/strings";
+    return kit::sourceDirectory() + "/resources/strings";
 }
 
 void setStringsDirectory(std::string directory) {

@@ -1,5 +1,6 @@
 #include "kit/ui/Image.h"
 
+#include "kit/base/Config.h"
 #include "kit/base/Log.h"
 #include "kit/base/Shared.h"
 
@@ -62,7 +63,7 @@ struct ImageRegistry {
 
 struct ImageSettings {
     std::mutex mutex;
-    std::string dir = std::string(QELU_SOURCE_DIR) + "/resources/images";
+    std::string dir = kit::sourceDirectory() + "/resources/images";
     double preferredScale = 2;
 };
 ImageSettings& settings() {

@@ -81,7 +81,7 @@ TEST_F(StringsTest, AnotherDirectoryAndABrokenTable) {
 }
 
 TEST_F(ConfigTest, TheBuildSettingsFileHasEverythingTheAppReads) {
-    auto config = kit::Config::load(std::string(QELU_SOURCE_DIR) + "/config/default.json");
+    auto config = kit::Config::load(kit::sourceDirectory() + "/config/default.json");
     ASSERT_TRUE(config);
     for (const char* name : kit::Config::kHostNames)
         EXPECT_EQ(config->host(name), "http://127.0.0.1:8765") << name;

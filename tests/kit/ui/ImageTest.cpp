@@ -1,5 +1,6 @@
 #include "tests/support/UiTestSupport.h"
 
+#include "kit/base/Config.h"
 #include "kit/base/Log.h"
 #include "kit/ui/Image.h"
 
@@ -28,7 +29,7 @@ protected:
         Image::setResourceDirectory(dir.string());
     }
     void TearDown() override {
-        Image::setResourceDirectory(std::string(QELU_SOURCE_DIR) + "/resources/images");
+        Image::setResourceDirectory(kit::sourceDirectory() + "/resources/images");
         std::filesystem::remove_all(dir);
         kit::setLogSink(nullptr);
         UiTest::TearDown();
