@@ -1,5 +1,6 @@
 #include "devserver/Server.h"
 
+#include "devserver/AccountPages.h"
 #include "devserver/BrowseApi.h"
 #include "devserver/Envelope.h"
 #include "devserver/LargeFile.h"
@@ -447,6 +448,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installPlayerApi(*this);
     installBrowseApi(*this);
     installLargeFile(*this);
+    installAccountPages(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };
