@@ -1,4 +1,5 @@
 #include "src/app/AppDelegate.h"
+#include "src/account/AccountTools.h"
 #include "kit/ui/ProgressHUD.h"
 #include "src/widgets/MVAlertView.h"
 #include "src/player/VideoPlayer.h"
@@ -104,10 +105,6 @@ void installPlayerHooks() {
 // "sina_redirect_uri", no delegate; its handleOpenURL takes "sinaweibosso.<key>" URLs.
 void makeSinaWeiboSession() {}
 void sinaWeiboHandleOpenURL(const std::string&) {}
-// SEAM(QQ login client of the account tools): takes "tencent<QQ id>" URLs.
-void qqLoginHandleOpenURL(const std::string&) {}
-// SEAM(account tools as the QQ share receiver): QQMessagingClient::handleOpenURL(url, it).
-void qqMessagingHandleOpenURL(const std::string&) {}
 // The download engine.
 void startOfflineQueue() {
     DataManager::sharedInstance()->startDownload();
@@ -303,9 +300,10 @@ bool AppDelegate::applicationHandleOpenURL(kit::Application&, const std::string&
     // Each client sees only the answers of its own scheme.
     const auto& config = kit::Config::current();
     if (kit::social_url::hasScheme(url, kit::QQLoginClient::loginScheme(config.text("qq_app_id")))) {
-        qqLoginHandleOpenURL(url);
+        (void)AccountTools::sharedInstance()->qqLoginClient().handleOpenURL(url);
     } else if (kit::social_url::hasScheme(url, kit::QQMessagingClient::shareScheme())) {
-        qqMessagingHandleOpenURL(url);
+        // The account tools hear every QQ share's answer, and pass it to the share's receiver.
+        kit::QQMessagingClient::handleOpenURL(url, AccountTools::sharedInstance());
     } else if (kit::social_url::hasScheme(url, config.text("wechat_app_id"))) {
         kit::WeChatClient::handleOpenURL(url, shared_from_this());
     } else if (kit::social_url::hasScheme(url, "sinaweibosso." + config.text("sina_app_key"))) {

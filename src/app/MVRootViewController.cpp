@@ -1,5 +1,6 @@
 #include "src/app/MVRootViewController.h"
 
+#include "src/account/AccountLogicView.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
@@ -283,7 +284,7 @@ void MVRootViewController::clickAlert(MyAlertView& alertView, int type) {
         if (!cancel) Tools::evaluateApp();
         break;
     case kLoginTag:
-        if (!cancel && hooks.openLoginSheet) hooks.openLoginSheet(*this, 0);
+        if (!cancel) AccountLogicView::sharedInstance()->initAccountLogicViewWithController(self(), 0);
         break;
     default:
         break;

@@ -1,10 +1,9 @@
 #pragma once
 // What the root page controller needs from parts of the app that are built around it: the
 // search toolbar, the floating main menu, the page indicator, the first-run guide, the
-// home-page guide, the launch pictures, the song-list popup, the update service, the login
-// sheet and the offline cache screen. Each is one slot; an empty slot does nothing (or
-// answers "none"), so the root runs before those parts exist, and tests fill the slots to
-// watch. When a part lands it fills its slot, or replaces the slot's call in the root with a
+// home-page guide, the launch pictures, the song-list popup, the update service and the
+// offline cache screen. Each is one slot; an empty slot does nothing (or answers "none"), so
+// the root runs before those parts exist, and tests fill the slots to watch. When a part lands it fills its slot, or replaces the slot's call in the root with a
 // direct one. The slots live in a process-wide instance that test environments reset.
 
 #include <functional>
@@ -57,9 +56,6 @@ struct RootHooks {
     // setIsDialogShowed NO.
     std::function<void()> openUpdatePage;
     std::function<void()> clearUpdateDialogFlag;
-    // SEAM(login sheet): AccountLogicView sharedInstance initAccountLogicViewWithController
-    // (the root) withType.
-    std::function<void(MVRootViewController&, int type)> openLoginSheet;
     // SEAM(offline cache screen): a new OfflineViewController from its interface file.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
 };

@@ -1,5 +1,6 @@
 #include "src/browse/RecommendViewController.h"
 
+#include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/RemoteImage.h"
 #include "src/browse/ViewGesture.h"
@@ -265,8 +266,7 @@ void RecommendViewController::showAlert(const std::string& text, int tag) {
 
 void RecommendViewController::clickAlert(MyAlertView& alertView, int type) {
     if (alertView.tagAlert() != kLoginPromptTag || type == MyAlertClickCancel) return;
-    // SEAM(login sheet): AccountLogicView initAccountLogicViewWithController (this page, 0).
-    if (auto fn = browseHooks().showLoginSheet) fn(self());
+    AccountLogicView::sharedInstance()->initAccountLogicViewWithController(self(), 0);
 }
 
 // ---- Notifications

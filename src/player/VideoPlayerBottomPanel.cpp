@@ -1,5 +1,7 @@
 #include "src/player/VideoPlayerBottomPanel.h"
 
+#include "src/account/AccountLogicView.h"
+
 #include "src/player/CustomSlider.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayMode.h"
@@ -388,14 +390,12 @@ void VideoPlayerBottomPanel::favoriteButtonPressed() {
     auto d = delegate_.lock();
     const auto& slots = playerSongListSlots();
     if (!Tools::isLogined()) {
-        auto login = slots.showLogin;
-        if (login) login(std::dynamic_pointer_cast<ViewController>(d));
-        if (d) {
-            d->resetFloatView();
-            // The screen pauses the MV for the sheet and ignores touches until it closes: only
-            // when a sheet did open, or nothing would ever give the touches back.
-            if (login) d->clickCollect();
-        }
+        auto host = std::dynamic_pointer_cast<ViewController>(d);
+        if (!host) return;
+        AccountLogicView::sharedInstance()->initAccountLogicViewWithController(host, AccountLogicView::kTypeLogin);
+        d->resetFloatView();
+        // The screen pauses the MV for the sheet and ignores touches until it closes.
+        d->clickCollect();
         return;
     }
     const std::size_t lists = slots.songlistCount ? slots.songlistCount() : 0;

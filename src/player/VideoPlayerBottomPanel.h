@@ -36,16 +36,14 @@ namespace qelu {
 class CustomSlider;
 class VideoPlayerPanelDelegate;
 
-// SEAM(song-list store, login sheet): what the favourite and mood buttons need from the
-// song-list store and the login sheet, until those land. Empty slots do nothing; without a
-// song-list count the store counts as having no lists yet.
+// SEAM(song-list store): what the favourite and mood buttons need from the song-list store,
+// until it lands. Empty slots do nothing; without a song-list count the store counts as
+// having no lists yet.
 struct PlayerSongListSlots {
     std::function<std::size_t()> songlistCount;
     std::function<void()> doGetAllSongList;
     std::function<void(const std::string& flvid)> doAddSongToDefaultSongList;
     std::function<void()> doGetMoodTags;
-    // The login sheet over the player screen (type 0).
-    std::function<void(const std::shared_ptr<kit::ui::ViewController>& controller)> showLogin;
 };
 [[nodiscard]] PlayerSongListSlots& playerSongListSlots();
 

@@ -8,9 +8,10 @@
 // queue's "playingVideoChanaged", pauses for the sleep timer and, on exit, ends the engine
 // before it goes.
 //
-// SEAM(mood tags, song-list popup, share panel, login sheet): those popups belong to their own
+// SEAM(mood tags, song-list popup, share panel): those popups belong to their own
 // issues; the places where this screen opens and closes them are marked in the source.
 
+#include "src/account/AccountLogicView.h"
 #include "src/player/VideoPlayerPanelDelegate.h"
 
 #include "kit/ui/ViewController.h"
@@ -31,7 +32,9 @@ class VideoPlayerBottomPanel;
 class VideoPlayerPlaylistPanel;
 class VideoPlayerTopPanel;
 
-class VideoPlayerViewController : public kit::ui::ViewController, public VideoPlayerPanelDelegate {
+class VideoPlayerViewController : public kit::ui::ViewController,
+                                  public VideoPlayerPanelDelegate,
+                                  public AccountLogicViewDelegate {
 public:
     static constexpr const char* kNibName = "VideoPlayerViewController";
     static constexpr double kAutoHideDelay = 5.0;
@@ -102,7 +105,7 @@ public:
     // The song-list store's callback when its panel closes.
     void songlistViewDismissed();
     // The login sheet closed: touches count again; the MV plays on only if it played before.
-    void loginViewDismiss();
+    void loginViewDismiss() override;
 
     // The modes the play-mode popup offers now, in button order.
     [[nodiscard]] static std::vector<int> offeredPlayModes(int currentMode, int source);

@@ -1,3 +1,5 @@
+#include "src/account/AccountLogicView.h"
+#include "src/account/LoginView.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/PendingPageViewController.h"
@@ -46,7 +48,6 @@ protected:
         hooks.navUIFreshUI = [this](View&, int index) { indicatorPages.push_back(index); };
         hooks.openUpdatePage = [this] { ++updatePageOpened; };
         hooks.clearUpdateDialogFlag = [this] { ++updateFlagCleared; };
-        hooks.openLoginSheet = [this](MVRootViewController&, int type) { loginSheets.push_back(type); };
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -106,7 +107,6 @@ protected:
     std::vector<int> indicatorPages;
     int updatePageOpened = 0;
     int updateFlagCleared = 0;
-    std::vector<int> loginSheets;
 };
 
 TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
@@ -295,7 +295,6 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.other ? " other" : " cancel"));
         updatePageOpened = updateFlagCleared = 0;
-        loginSheets.clear();
         StorageTools::removeValueForKey("last_update_reject_time");
         kit::Application::shared().clearOpenedURLs();
 
@@ -312,7 +311,12 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
         const auto& opened = kit::Application::shared().openedURLs();
         EXPECT_EQ(opened, c.reviewOpened ? std::vector<std::string>{qelu::Tools::evaluateAppURL()}
                                          : std::vector<std::string>{});
+        // The login sheet (type 0: its login form) over the root.
+        auto sheet = qelu::AccountLogicView::sharedInstance();
+        std::vector<int> loginSheets;
+        if (sheet->superviewPtr() == root->view().get() && !sheet->loginView()->isHidden()) loginSheets.push_back(0);
         EXPECT_EQ(loginSheets, c.login);
+        sheet->dismiss();
     }
 }
 

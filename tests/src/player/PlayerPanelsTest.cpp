@@ -3,6 +3,8 @@
 // the end of an MV per play mode, volume and mute, the failure toasts), the top bar's
 // download button and the sliding queue panel.
 
+#include "src/account/AccountLogicView.h"
+#include "src/account/LoginView.h"
 #include "PlayerScreenFixture.h"
 
 #include "src/model/DownloadItem.h"
@@ -524,27 +526,27 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     auto& slots = playerSongListSlots();
     std::vector<std::string> calls;
     std::size_t lists = 0;
-    std::shared_ptr<ViewController> loginOver;
     slots.songlistCount = [&] { return lists; };
     slots.doGetAllSongList = [&] { calls.push_back("all"); };
     slots.doAddSongToDefaultSongList = [&](const std::string& id) { calls.push_back("add:" + id); };
     slots.doGetMoodTags = [&] { calls.push_back("mood"); };
-    slots.showLogin = [&](const std::shared_ptr<ViewController>& c) {
-        calls.push_back("login");
-        loginOver = c;
-    };
     enter(VideoSourceTop, 3);
     ASSERT_TRUE(untilPlaying());
     auto& favorite = *panel().favoriteButton();
     auto engine = VideoPlayer::sharedInstance();
 
-    // Signed out: the login sheet over the player, which pauses and ignores touches.
+    // Signed out: the login sheet over the player, which pauses and ignores touches; closing
+    // the sheet gives the player its MV back.
     tap(favorite);
-    EXPECT_EQ(calls, (std::vector<std::string>{"login"}));
-    EXPECT_EQ(loginOver, player_);
+    auto sheet = qelu::AccountLogicView::sharedInstance();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(sheet->superviewPtr(), player_->view().get());
+    EXPECT_EQ(sheet->controller(), player_);
     EXPECT_EQ(engine->state(), VideoPlayerStatePause);
     EXPECT_TRUE(player_->isShowLoginView());
-    player_->loginViewDismiss();
+    tap(*sheet->loginView()->closeButton());
+    EXPECT_EQ(sheet->superviewPtr(), nullptr);
+    EXPECT_FALSE(player_->isShowLoginView());
     EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
 
     StorageTools::saveValueWithKey("user_hex", kit::Value("abc"));
