@@ -13,6 +13,7 @@ Styles:
           text under the glyph)
   label   a line of text centred in a clear picture; options: text, color, size
   fill    a flat colour; options: color
+  checkbox  a check box, empty or ticked; options: checked (bool)
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button.
 Other areas add their rows to ARTWORK; run the script again to redraw everything:
@@ -153,6 +154,18 @@ ARTWORK = [
     ("2x2", 2, 2, "fill", {"color": "#E8E3D3"}),
     # Player queue panel: the now-playing mark.
     ("movie_list_playing", 18, 18, "icon", {"glyph": "play", "color": "#E8455C"}),
+    # Login sheet: the forms' panel, input rows, buttons, the captcha refresh and the
+    # agreement check box.
+    ("login_bg", 633, 605, "panel", {"radius": 12}),
+    ("login_input_bg", 359, 44, "panel", {"radius": 6, "color": "#F7F8FA"}),
+    *button_pair("login_btn_close", 44, 44, "", "secondary", glyph="close"),
+    *button_pair("login_btn_login", 359, 48, "登录", "primary"),
+    *button_pair("login_btn_register", 359, 48, "注册", "primary"),
+    *button_pair("login_btn_qq", 130, 44, "QQ登录", "outline"),
+    *button_pair("login_btn_sina", 130, 44, "微博登录", "outline"),
+    *button_pair("login_btn_refresh", 32, 32, "", "secondary", glyph="refresh"),
+    ("enroll_checkbox_selected", 24, 24, "checkbox", {"checked": True}),
+    ("enroll_checkbox_normal", 24, 24, "checkbox", {}),
 ]
 
 
@@ -285,7 +298,30 @@ def glyph_empty(ctx, cx, cy, s):
     ctx.stroke()
 
 
+def glyph_close(ctx, cx, cy, s):
+    half = s * 0.38
+    ctx.set_line_width(max(1.5, s * 0.14))
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.move_to(cx - half, cy - half)
+    ctx.line_to(cx + half, cy + half)
+    ctx.move_to(cx + half, cy - half)
+    ctx.line_to(cx - half, cy + half)
+    ctx.stroke()
+
+
+def glyph_check(ctx, cx, cy, s):
+    ctx.set_line_width(max(1.5, s * 0.16))
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.move_to(cx - s * 0.38, cy + s * 0.02)
+    ctx.line_to(cx - s * 0.1, cy + s * 0.3)
+    ctx.line_to(cx + s * 0.4, cy - s * 0.3)
+    ctx.stroke()
+
+
 GLYPHS = {
+    "close": glyph_close,
+    "check": glyph_check,
     "play": glyph_play,
     "heart": glyph_heart,
     "refresh": glyph_refresh,
@@ -376,7 +412,21 @@ def style_fill(ctx, w, h, opts):
     ctx.fill()
 
 
+def style_checkbox(ctx, w, h, opts):
+    checked = opts.get("checked", False)
+    rounded_rect(ctx, 1.5, 1.5, w - 3, h - 3, 4)
+    ctx.set_source_rgb(*(ACCENT if checked else WHITE))
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*(darker(ACCENT) if checked else OUTLINE))
+    ctx.set_line_width(1.5)
+    ctx.stroke()
+    if checked:
+        ctx.set_source_rgb(*WHITE)
+        glyph_check(ctx, w / 2.0, h / 2.0, min(w, h) * 0.7)
+
+
 STYLES = {
+    "checkbox": style_checkbox,
     "button": style_button,
     "panel": style_panel,
     "icon": style_icon,
