@@ -1,5 +1,10 @@
 #include "tests/support/UiTestSupport.h"
 
+#include <httplib.h>
+
+#include <algorithm>
+#include <thread>
+
 #include "kit/base/Text.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
@@ -135,23 +140,60 @@ TEST_F(InputAndOverlayTest, AlertReportsTheClickedButton) {
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
-TEST_F(InputAndOverlayTest, WebViewLoadsOnlyWebPages) {
+TEST_F(InputAndOverlayTest, WebViewShowsAFetchedPagesTextAndLinksAndRunsNoScript) {
     struct Log : WebViewDelegate {
         std::vector<std::string> events;
         void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
         void webViewDidFinishLoad(WebView& w) override { events.push_back("finish " + w.currentURL()); }
         void webViewDidFailLoad(WebView&, const std::string& e) override { events.push_back("fail " + e); }
     };
+    httplib::Server server;
+    server.Get("/terms", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><head><script>document.write('run')</script></head><body><p>条款 &amp; 声明</p>"
+                        "<a href=\"/more?x=1\">更多</a><a href=\"javascript:steal()\">坏</a>"
+                        "<a href='https://example.invalid/p'>外部</a></body></html>",
+                        "text/html; charset=utf-8");
+    });
+    server.Get("/more", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<p>更多内容</p>", "text/html; charset=utf-8");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
     auto web = std::make_shared<WebView>(Rect(0, 0, 500, 500));
+    window->addSubview(web);
     auto log = std::make_shared<Log>();
     web->setDelegate(log);
-    web->loadRequest("http://127.0.0.1:8765/info/mvfwtk.html");
     web->loadRequest("file:///etc/passwd");
     settle();
     EXPECT_EQ(log->events, (std::vector<std::string>{"fail unsupported URL"}));
-    EXPECT_EQ(web->currentURL(), "http://127.0.0.1:8765/info/mvfwtk.html");
-    web->loadRequest("https://example.invalid/terms");
-    settle();
-    EXPECT_EQ(log->events.back(), "finish https://example.invalid/terms");
+
+    web->loadRequest(base + "/terms");
+    auto finished = [&](std::size_t n) {
+        return kit::RunLoop::main().runUntil(
+            [&] { return std::count_if(log->events.begin(), log->events.end(),
+                                       [](const std::string& e) { return e.rfind("finish", 0) == 0; }) >= long(n); },
+            10.0);
+    };
+    ASSERT_TRUE(finished(1));
+    EXPECT_EQ(log->events.at(1), "start");
+    EXPECT_NE(web->pageText().find("条款 & 声明"), std::string::npos);
+    EXPECT_EQ(web->pageText().find("run"), std::string::npos);
+    ASSERT_EQ(web->links().size(), 2u);
+    EXPECT_EQ(web->links()[0].url, base + "/more?x=1");
+    EXPECT_EQ(web->links()[1].url, "https://example.invalid/p");
+
+    // A tap on the first link (listed under the text) loads it.
+    touches.tap(20, 500 - 1);
+    EXPECT_EQ(web->requestedURLs().size(), 2u) << "a tap beside the links loads nothing";
+    for (int y = 10; y < 400 && web->requestedURLs().size() == 2; y += 4) touches.tap(15, y);
+    ASSERT_EQ(web->requestedURLs().size(), 3u);
+    EXPECT_EQ(web->requestedURLs().back(), base + "/more?x=1");
+    ASSERT_TRUE(finished(2));
+    EXPECT_EQ(web->pageText(), "更多内容");
     EXPECT_EQ(WebView::textOfHTML("<html><style>x{}</style><p>条款 &amp; 声明</p><br>二</html>"), "条款 & 声明\n二");
+    server.stop();
+    serving.join();
 }
