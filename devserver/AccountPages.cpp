@@ -7,6 +7,7 @@
 
 #include "kit/base/Config.h"
 #include "kit/base/Crypto.h"
+#include "kit/base/Text.h"
 #include "kit/base/Url.h"
 
 #include <algorithm>
@@ -137,7 +138,8 @@ public:
     }
 
     Reply login(const Request& r) {
-        const std::string account = r.formValue("e").value_or("");
+        // The partner forgives spaces around the account, not in the password.
+        const std::string account(kit::text::trim(r.formValue("e").value_or("")));
         const std::string password = r.formValue("p").value_or("");
         const std::string domain = kit::Config::current().text("site_domain");
         if (r.formValue("d").value_or("") != domain || r.formValue("u").value_or("").rfind("json|", 0) != 0 ||
