@@ -1,0 +1,243 @@
+// The account service on its own: what reaches the partner and the site, which hosts may
+// carry credentials, the binding token, QQ shares and the Sina Weibo log-in through its slot.
+
+#include "tests/src/account/AccountFixture.h"
+
+#include "src/model/Video.h"
+
+#include "kit/base/Config.h"
+#include "kit/base/Json.h"
+#include "kit/base/Text.h"
+#include "kit/base/Url.h"
+#include "kit/net/HttpRequest.h"
+#include "src/protocol/Tools.h"
+#include "kit/services/QQClient.h"
+
+namespace account_test {
+namespace {
+
+const char* kBindPath = "/cooperate/api/outerLoginBind.php";
+
+// A delegate that only records.
+struct Recorder : qelu::AccountToolsDelegate, qelu::QQShareDelegate {
+    void showLoginning() override { calls.push_back("showLoginning"); }
+    void loginSuccess(const std::optional<kit::Dictionary>& reply) override {
+        calls.push_back("loginSuccess " + (reply ? kit::json::write(kit::Value(*reply)) : std::string("nil")));
+    }
+    void registerResult(const std::optional<kit::Dictionary>& reply) override {
+        calls.push_back("registerResult " + (reply ? kit::json::write(kit::Value(*reply)) : std::string("nil")));
+    }
+    void qqShareSuccess() override { calls.push_back("qqShareSuccess"); }
+    void qqShareFailed(int code) override { calls.push_back("qqShareFailed " + std::to_string(code)); }
+    std::vector<std::string> calls;
+};
+
+class AccountToolsTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        tools = AccountTools::sharedInstance();
+        recorder = std::make_shared<Recorder>();
+        tools->setDelegate(recorder);
+    }
+    std::shared_ptr<AccountTools> tools;
+    std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(AccountToolsTest, OnlyHttpsOrLoopbackHostsMayCarryCredentials) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://passport.example.com/t-signin2", true},
+        {"HTTPS://Passport.Example.com", true},
+        {"http://127.0.0.1:8765/t-signin2", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:8080/x", true},
+        {"http://passport.example.com/t-signin2", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://user@passport.example.com@127.0.0.1/", true},
+        {"ftp://127.0.0.1/", false},
+        {"127.0.0.1/t-signin2", false},
+    };
+    for (const auto& [url, safe] : cases)
+        EXPECT_EQ(AccountTools::isCredentialSafeURL(url), safe) << url;
+}
+
+TEST_F(AccountToolsTest, APlainHttpPartnerGetsNoPassword) {
+    kit::Config::current().root()["hosts"]["partner"] = "http://passport.example.com";
+    kit::Config::current().root()["hosts"]["app"] = "http://site.example.com";
+    tools->protocolForLogin("listener1@qelulyrio.test", "secret1", std::string());
+    tools->registerAccount("new@qelulyrio.test", "新人", "secret9", "ABCD");
+    tools->protocol_outerLogin("qzone", "ABC", "QQ用户");
+    env_->settle();
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"loginSuccess {\"code\":\"-1\"}",
+                                        "registerResult {\"code\":-1140,\"message\":\"网络异常\"}",
+                                        "loginSuccess {\"code\":\"-1\"}"}));
+    EXPECT_EQ(server_->requestCount(), 0u);
+    EXPECT_NE(log_.find("passport.example.com"), std::string::npos);
+    for (const char* secret : {"secret1", "secret9", "listener1"})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(AccountToolsTest, TheBindingEncodesTheSocialIdAndHashesItAsItIs) {
+    struct Case {
+        std::string tag, uid, name;
+    };
+    const Case cases[] = {
+        {"qzone", "0F3A9C0E7B214D68A1E4C2B9D0F7E6A3", "QQ用户"},
+        {"sina", "1840273651", "微博 用户&"},
+        {"sina", "12&tag=qzone#x", "name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uid);
+        recorder->calls.clear();
+        const std::size_t before = sent(kBindPath);
+        tools->protocol_outerLogin(c.tag, c.uid, c.name);
+        ASSERT_TRUE(untilSent(kBindPath, before + 1));
+        ASSERT_TRUE(until([&] { return !recorder->calls.empty(); }));
+        const auto bind = server_->requests(kBindPath).back();
+        EXPECT_EQ(bind.queryItems.size(), 5u) << "nothing in the uid reshapes the query";
+        EXPECT_EQ(bind.queryValue("tag"), c.tag);
+        EXPECT_EQ(bind.queryValue("uid"), c.uid);
+        EXPECT_EQ(bind.queryValue("name"), c.name);
+        const std::string text = kit::Config::current().text("bind_token_text");
+        ASSERT_EQ(kit::text::utf16Length(text), 18u);
+        EXPECT_EQ(bind.queryValue("token"),
+                  qelu::Tools::md5(qelu::Tools::md5("name" + c.name + "tag" + c.tag + "uid" + c.uid) + "." + text));
+        // The devserver checks the token as the site does: the binding logs in.
+        EXPECT_EQ(recorder->calls.at(0).rfind("loginSuccess {\"code\":1,", 0), 0u) << recorder->calls.at(0);
+    }
+    // The site refuses a token that was not made with the build's text.
+    auto forged = kit::HttpRequest::make(kit::Config::current().host("app") + kBindPath +
+                                         "?tag=qzone&uid=1&name=x&token=" + qelu::Tools::md5("x") +
+                                         "&client_info=%7B%7D");
+    forged->setFormPost();
+    std::string answer;
+    forged->setFinishedHandler([&](kit::HttpRequest& r) { answer = r.responseString(); });
+    forged->start();
+    ASSERT_TRUE(until([&] { return !answer.empty(); }));
+    EXPECT_EQ(answer.find("\"code\":1"), std::string::npos) << answer;
+    EXPECT_EQ(log_.find(kit::Config::current().text("bind_token_text")), std::string::npos);
+}
+
+TEST_F(AccountToolsTest, RegistrationValuesAreEscapedOnceBeforeTheForm) {
+    tools->registerAccount("a b+c@x.test", "新 人", "p w+&=", "Ab 1");
+    tools->registerAccount("a b+c@x.test", "新 人", "p w+&=", "Ab 1");
+    ASSERT_TRUE(untilSent("/sb/comQelu-reg", 2));
+    const auto first = server_->requests("/sb/comQelu-reg")[0];
+    const auto second = server_->requests("/sb/comQelu-reg")[1];
+    const char* keys[] = {"account", "pwd", "icode", "accType", "keyid", "callback", "icodetype", "attach"};
+    ASSERT_EQ(first.form.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(first.form[i].first, keys[i]);
+    EXPECT_EQ(first.formValue("account"), "a%20b+c@x.test");
+    EXPECT_EQ(first.formValue("pwd"), "p%20w+&=");
+    EXPECT_EQ(first.formValue("icode"), "Ab%201");
+    // A new random key each time, a signed 32-bit number.
+    const auto key1 = first.formValue("keyid").value_or(""), key2 = second.formValue("keyid").value_or("");
+    EXPECT_NE(key1, key2);
+    for (const auto& k : {key1, key2}) {
+        const long long n = std::stoll(k);
+        EXPECT_GE(n, -2147483648LL);
+        EXPECT_LE(n, 2147483647LL);
+    }
+}
+
+TEST_F(AccountToolsTest, QQSharesCutTheirTextAndReportTheirResult) {
+    auto video = [](std::string introduce) {
+        qelu::Video v;
+        v.title = "标题";
+        v.Web_url = "http://127.0.0.1:8765/v/1";
+        v.mpic = "http://127.0.0.1:8765/pic/1_m.png";
+        v.introduce = std::move(introduce);
+        return v;
+    };
+    std::string a80(80, 'a'), a81(81, 'a');
+    // 78 letters, then a character outside the basic plane (two UTF-16 units) at 79 and 80.
+    std::string pair81 = std::string(78, 'a') + "\xF0\x9F\x8E\xB5" + "b";
+    struct Case {
+        std::string introduce;
+        std::string sent;
+        kit::SocialAnswer answer;
+        std::string result;
+    };
+    const Case cases[] = {
+        {a80, a80, kit::SocialAnswer::Approve, "qqShareSuccess"},
+        {a81, std::string(79, 'a'), kit::SocialAnswer::Cancel, "qqShareFailed -4"},
+        {pair81, std::string(78, 'a'), kit::SocialAnswer::Fail, "qqShareFailed -4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        recorder->calls.clear();
+        kit::SocialPolicy::shared().setAnswer(kit::SocialKit::QQ, c.answer);
+        tools->qqShareVideo(video(c.introduce), recorder);
+        const auto sentRequest = kit::QQMessagingClient::sentRequests().back();
+        EXPECT_EQ(sentRequest.message.kind, kit::QQApiObject::Kind::Video);
+        EXPECT_EQ(sentRequest.message.description, c.sent);
+        EXPECT_EQ(sentRequest.message.url, "http://127.0.0.1:8765/v/1");
+        EXPECT_EQ(sentRequest.message.previewImageURL, "http://127.0.0.1:8765/pic/1_m.png");
+        kit::ui::TouchDriver::wait(1); // the answer comes back as a URL the app is opened with
+        EXPECT_EQ(recorder->calls, std::vector<std::string>{c.result});
+    }
+    // The app share leaves no receiver behind.
+    recorder->calls.clear();
+    kit::SocialPolicy::shared().setAnswer(kit::SocialKit::QQ, kit::SocialAnswer::Approve);
+    tools->qqShareApp();
+    const auto app = kit::QQMessagingClient::sentRequests().back().message;
+    EXPECT_EQ(app.kind, kit::QQApiObject::Kind::News);
+    EXPECT_EQ(app.title, "QeluLyrio");
+    EXPECT_EQ(app.url, kit::localizedString("share_appurl"));
+    kit::ui::TouchDriver::wait(1);
+    EXPECT_TRUE(recorder->calls.empty());
+}
+
+TEST_F(AccountToolsTest, SinaWeiboLogInGoesThroughTheSessionAndBindsOnTheSite) {
+    std::vector<std::string> session;
+    auto& hooks = qelu::accountHooks();
+    hooks.sinaWeiboLogOutThenLogIn = [&] {
+        session.push_back("logOut logIn");
+        tools->sinaweiboDidLogOut();
+    };
+    hooks.sinaWeiboRequest = [&](const std::string& path, const kit::Dictionary& params, const std::string& method) {
+        session.push_back(method + " " + path + " uid=" + kit::stringAt(params, "uid").value_or("?"));
+    };
+    tools->loginWithSinaWeiBo();
+    tools->sinaweiboDidLogIn({"2.00tokenSECRET", "1840273651", kit::Date{4102444800}});
+    EXPECT_EQ(session, (std::vector<std::string>{"logOut logIn", "GET users/show.json uid=1840273651"}));
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"showLoginning"});
+    EXPECT_EQ(kit::Keychain::shared().get("sina_access_token"), "2.00tokenSECRET");
+    EXPECT_EQ(defaultsFile().find("2.00tokenSECRET"), std::string::npos);
+    EXPECT_EQ(StorageTools::stringForKey("sina_userID"), "1840273651");
+    const auto unbind = events("thirdAccountUnbind"), bind = events("thirdAccountBind");
+    ASSERT_EQ(unbind.size(), 1u);
+    ASSERT_EQ(bind.size(), 1u);
+    EXPECT_EQ(unbind[0].label, "sina");
+    std::vector<std::string> order;
+    for (const auto& r : kit::Analytics::shared().records())
+        if (r.id == "thirdAccountUnbind" || r.id == "thirdAccountBind") order.push_back(r.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"thirdAccountUnbind", "thirdAccountBind"}));
+
+    // Another API's answer is not this one; users/show.json brings the binding.
+    tools->requestDidFinishLoading("https://api.weibo.example/2/statuses/show.json", kit::Dictionary{});
+    env_->settle();
+    EXPECT_EQ(sent(kBindPath), 0u);
+    tools->requestDidFinishLoading("https://api.weibo.example/2/users/show.json",
+                                   kit::Dictionary{{"name", kit::Value("微博用户")},
+                                                   {"avatar_large", kit::Value("http://127.0.0.1:8765/pic/a.png")}});
+    ASSERT_TRUE(untilSent(kBindPath, 1));
+    const auto request = server_->requests(kBindPath).back();
+    EXPECT_EQ(request.queryValue("tag"), "sina");
+    EXPECT_EQ(request.queryValue("uid"), "1840273651");
+    EXPECT_EQ(StorageTools::stringForKey("logintype"), "sina");
+    EXPECT_EQ(StorageTools::stringForKey("ThirdLibShare_Sina_UserName"), "微博用户");
+    EXPECT_EQ(tools->getCurrentLoginType(), "sina");
+
+    // A failed user lookup after the overlay came up ends the wait with a failed login.
+    recorder->calls.clear();
+    tools->sinaweiboDidLogIn({"2.00tokenSECRET", "1840273651", std::nullopt});
+    tools->requestDidFail("https://api.weibo.example/2/users/show.json");
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"showLoginning", "loginSuccess {\"code\":\"-1\"}"}));
+    EXPECT_EQ(log_.find("2.00tokenSECRET"), std::string::npos);
+}
+
+} // namespace
+} // namespace account_test
