@@ -111,8 +111,10 @@ std::string WebView::textOfHTML(const std::string& html) {
                 inTag = false;
                 std::string t = tag;
                 std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-                if (t.rfind("script", 0) == 0 || t.rfind("style", 0) == 0) skip = true;
-                if (t.rfind("/script", 0) == 0 || t.rfind("/style", 0) == 0) skip = false;
+                // Scripts and styles never show, nor does the title (a browser puts it in its bar).
+                if (t.rfind("script", 0) == 0 || t.rfind("style", 0) == 0 || t.rfind("title", 0) == 0) skip = true;
+                if (t.rfind("/script", 0) == 0 || t.rfind("/style", 0) == 0 || t.rfind("/title", 0) == 0)
+                    skip = false;
                 if (t.rfind("br", 0) == 0 || t.rfind("p", 0) == 0 || t.rfind("/p", 0) == 0 || t.rfind("div", 0) == 0 ||
                     t.rfind("/div", 0) == 0 || t.rfind("li", 0) == 0 || t.rfind("h", 0) == 0)
                     if (!out.empty() && out.back() != '\n') out += '\n';

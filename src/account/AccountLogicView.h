@@ -99,6 +99,7 @@ public:
     [[nodiscard]] const std::shared_ptr<RegesterView>& regesterView() const { return regesterView_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& agrementView() const { return agrementView_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::WebView>& web() const { return web_; }
+    [[nodiscard]] const std::shared_ptr<kit::ui::Button>& agreementCloseButton() const { return agreementClose_; }
     [[nodiscard]] std::shared_ptr<kit::ui::ProgressHUD> HUD() const { return hud_.lock(); }
     [[nodiscard]] std::shared_ptr<kit::ui::ViewController> controller() const { return controller_.lock(); }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& maskView() const { return maskView_; }
