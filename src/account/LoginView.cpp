@@ -96,10 +96,6 @@ const InterfaceRegistration kRegistration("LoginView", &LoginViewOutlets::build)
 
 LoginView::LoginView(const Rect& frame) : View(frame) {}
 
-LoginView::~LoginView() {
-    if (captchaLoad_) captchaLoad_->cancel();
-}
-
 std::shared_ptr<LoginView> LoginView::fromInterface(const std::shared_ptr<AccountLogicView>& owner) {
     return std::dynamic_pointer_cast<LoginView>(InterfaceBuilder::loadFirst("LoginView", owner));
 }

@@ -33,7 +33,6 @@ public:
     static constexpr int kHideErrors = 2;
 
     explicit LoginView(const kit::ui::Rect& frame);
-    ~LoginView() override;
     [[nodiscard]] std::string className() const override { return "LoginView"; }
     // The form from its interface, buttons wired to the sheet.
     [[nodiscard]] static std::shared_ptr<LoginView> fromInterface(const std::shared_ptr<AccountLogicView>& owner);

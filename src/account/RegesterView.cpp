@@ -118,10 +118,6 @@ const InterfaceRegistration kRegistration("RegesterView", &RegesterViewOutlets::
 
 RegesterView::RegesterView(const Rect& frame) : View(frame) {}
 
-RegesterView::~RegesterView() {
-    if (captchaLoad_) captchaLoad_->cancel();
-}
-
 std::shared_ptr<RegesterView> RegesterView::fromInterface(const std::shared_ptr<AccountLogicView>& owner) {
     return std::dynamic_pointer_cast<RegesterView>(InterfaceBuilder::loadFirst("RegesterView", owner));
 }

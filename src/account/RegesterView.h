@@ -41,7 +41,6 @@ public:
     static constexpr kit::ui::Point kCaptchaOffset{0, 184};
 
     explicit RegesterView(const kit::ui::Rect& frame);
-    ~RegesterView() override;
     [[nodiscard]] std::string className() const override { return "RegesterView"; }
     [[nodiscard]] static std::shared_ptr<RegesterView> fromInterface(const std::shared_ptr<AccountLogicView>& owner);
 
