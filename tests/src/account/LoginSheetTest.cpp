@@ -207,21 +207,31 @@ TEST_F(LoginSheetTest, ARightLoginSavesTheRecordAndClosesTheSheet) {
     EXPECT_FALSE(AccountTools::sharedInstance()->delegate());
 }
 
-TEST_F(LoginSheetTest, AReplyWithAnUnusableUserIdSavesNothing) {
-    server_->route("POST", kLoginPath, [](const devserver::Request&) {
-        kit::Value v = kit::Dictionary{};
-        v["code"] = "1";
-        v["userid"] = "../../etc";
-        v["user_hex"] = "abc";
-        return devserver::Reply::json(v);
+TEST_F(LoginSheetTest, AnUntrustedReplySavesNothing) {
+    // A user id that could climb out of a file name, and codes that are no number or text.
+    const std::vector<std::string> replies = {
+        R"({"code": "1", "userid": "../../etc", "user_hex": "abc"})",
+        R"({"code": 1, "userid": "a/b", "user_hex": "abc"})",
+        R"({"code": true, "userid": "80001", "user_hex": "abc"})",
+        R"({"code": [1], "userid": "80001", "user_hex": "abc"})",
+        R"([{"code": 1, "userid": "80001", "user_hex": "abc"}])",
+    };
+    auto current = std::make_shared<std::string>();
+    server_->route("POST", kLoginPath, [current](const devserver::Request&) {
+        return devserver::Reply::text(*current, "application/json; charset=utf-8");
     });
     open(0);
-    loginWith("listener1@qelulyrio.test", "secret1");
-    ASSERT_TRUE(until([&] { return !errorText().empty(); }));
-    EXPECT_EQ(errorText(), kit::localizedString("loging_error"));
-    EXPECT_FALSE(StorageTools::valueForKey("userid"));
-    EXPECT_FALSE(AccountTools::isLogin());
-    EXPECT_TRUE(isShown());
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply);
+        *current = reply;
+        login().showErrorView(qelu::LoginView::kHideErrors);
+        loginWith("listener1@qelulyrio.test", "secret1");
+        ASSERT_TRUE(until([&] { return !errorText().empty(); }));
+        EXPECT_EQ(errorText(), kit::localizedString("loging_error"));
+        EXPECT_FALSE(StorageTools::valueForKey("userid"));
+        EXPECT_FALSE(AccountTools::isLogin());
+        EXPECT_TRUE(isShown());
+    }
     EXPECT_EQ(loginPosts, 0);
 }
 
