@@ -1,7 +1,9 @@
 #pragma once
 // The credential store: text values by key in a file only the user can read
 // (Library/Keychain/items.plist, 0600, in a 0700 folder), written atomically.
-// Values never reach the log; only keys and outcomes do.
+// Values never reach the log; only keys and outcomes do. The file is opened without following
+// links: a link, or anything but a regular file of this user's, in its place is set aside
+// unread, as a broken file is.
 
 #include <map>
 #include <mutex>

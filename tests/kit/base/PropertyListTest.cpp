@@ -1,6 +1,7 @@
 #include "kit/base/PropertyList.h"
 
 #include "TempDir.h"
+#include "tests/support/BrokenPropertyLists.h"
 #include "ValuePrint.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,108 @@ TEST(PropertyList, OddTextsSurviveARoundTrip) {
             EXPECT_EQ(*back, *plist::storedForm(v)) << int(format);
         }
     }
+}
+
+namespace {
+
+// A binary property list of `objects` (each one's encoded bytes), references and offsets
+// four bytes wide.
+std::string bplist(const std::vector<std::string>& objects, std::uint32_t top = 0) {
+    auto be32 = [](std::uint64_t v) {
+        std::string s(4, '\0');
+        for (int i = 3; i >= 0; --i, v >>= 8)
+            s[std::size_t(i)] = char(v & 0xFF);
+        return s;
+    };
+    auto be64 = [&](std::uint64_t v) { return be32(v >> 32) + be32(v & 0xFFFFFFFF); };
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const auto& o : objects) {
+        offsets.push_back(out.size());
+        out += o;
+    }
+    const std::uint64_t table = out.size();
+    for (auto at : offsets)
+        out += be32(at);
+    out += std::string(6, '\0') + "\x04\x04" + be64(objects.size()) + be64(top) + be64(table);
+    return out;
+}
+
+std::string ref(std::uint32_t index) {
+    std::string s(4, '\0');
+    for (int i = 3; i >= 0; --i, index >>= 8)
+        s[std::size_t(i)] = char(index & 0xFF);
+    return s;
+}
+
+// An array whose items are the given objects.
+std::string arrayOf(std::initializer_list<std::uint32_t> items) {
+    std::string s(1, char(0xA0 | items.size()));
+    for (auto i : items)
+        s += ref(i);
+    return s;
+}
+
+// A chain of `depth` arrays, each holding the next; the last one empty.
+std::string binaryChain(std::uint32_t depth) {
+    std::vector<std::string> objects;
+    for (std::uint32_t i = 0; i + 1 < depth; ++i)
+        objects.push_back(arrayOf({i + 1}));
+    objects.push_back(arrayOf({}));
+    return bplist(objects);
+}
+
+// A UTF-16 text object: "a", a NUL, "b".
+const std::string kTextWithNul("\x63\x00\x61\x00\x00\x00\x62", 7);
+
+} // namespace
+
+TEST(PropertyList, FilesDeeperThanTheReaderAllowsAreRefusedBeforeLibplistBuildsThem) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"binary, as deep as allowed", binaryChain(513), true},
+        {"binary, one deeper", binaryChain(514), false},
+        {"binary, 200,000 deep", binaryChain(200000), false},
+        {"XML, as deep as allowed", kit_test::nestedXmlPropertyList(513), true},
+        {"XML, one deeper", kit_test::nestedXmlPropertyList(514), false},
+        {"XML, 200,000 deep", kit_test::nestedXmlPropertyList(200000), false},
+        {"XML, 200,000 tags never closed", kit_test::nestedXmlPropertyList(200000).substr(0, 60 + 200000 * 7), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plist::parse(c.bytes).has_value(), c.parses) << c.name;
+    }
+}
+
+TEST(PropertyList, BinaryObjectGraphsThatAreNoTreeAreRefused) {
+    // Each array holds the next one twice: 60 objects that would unfold into 2^60 nodes.
+    std::vector<std::string> bomb;
+    for (std::uint32_t i = 0; i < 59; ++i)
+        bomb.push_back(arrayOf({i + 1, i + 1}));
+    bomb.push_back(arrayOf({}));
+    EXPECT_FALSE(plist::parse(bplist(bomb)).has_value());
+
+    EXPECT_FALSE(plist::parse(bplist({arrayOf({0})})).has_value());               // holds itself
+    EXPECT_FALSE(plist::parse(bplist({arrayOf({1}), arrayOf({0})})).has_value()); // a loop of two
+    EXPECT_FALSE(plist::parse(bplist({arrayOf({7})})).has_value());               // no such object
+    // A shared leaf is fine: writers share equal values.
+    auto shared = plist::parse(bplist({arrayOf({1, 1}), "\x51x"}));
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(*shared, Value(kit::Array{Value("x"), Value("x")}));
+}
+
+TEST(PropertyList, TextsWithANulInsideAreReadWholeOrRefusedNeverACrash) {
+    // A 106-byte file found by fuzzing: libplist's text getter aborted the process on it.
+    auto parsed = plist::parse(kit_test::fuzzFoundBinaryPropertyList());
+    EXPECT_FALSE(parsed && parsed->isDictionary());
+
+    // A UTF-16 text value keeps its NUL; a UTF-16 key with one refuses the file.
+    EXPECT_EQ(plist::parse(bplist({"\xd1" + ref(1) + ref(2), "\x51k", kTextWithNul})),
+              Value(kit::Dictionary{{"k", Value(std::string("a\0b", 3))}}));
+    EXPECT_FALSE(plist::parse(bplist({"\xd1" + ref(1) + ref(2), kTextWithNul, "\x51v"})).has_value());
+    // Keys must be texts.
+    EXPECT_FALSE(plist::parse(bplist({"\xd1" + ref(1) + ref(2), "\x10\x05", "\x51v"})).has_value());
 }

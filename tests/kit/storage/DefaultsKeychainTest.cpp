@@ -1,11 +1,16 @@
 #include "StorageFixture.h"
+#include "tests/support/BrokenPropertyLists.h"
 
 #include "kit/base/FileIO.h"
 #include "kit/storage/Files.h"
 #include "kit/storage/Keychain.h"
 #include "kit/storage/UserDefaults.h"
 
+#include <filesystem>
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,17 +99,20 @@ TEST_F(StorageTest, NullMarkersAreNeverStored) {
 
 TEST_F(StorageTest, CorruptDefaultsFileIsSetAsideAndReported) {
     const std::string path = kit::UserDefaults::standardPath();
-    const std::string garbage = "<?xml version=\"1.0\"?><plist><dict><key>half";
-    ASSERT_TRUE(kit::writeFileAtomically(path, garbage));
-    kit::UserDefaults d;
-    EXPECT_EQ(d.object("half"), std::nullopt);
-    EXPECT_FALSE(d.loadProblem().empty());
-    ASSERT_FALSE(d.setAsidePath().empty());
-    EXPECT_EQ(kit::readTextFile(d.setAsidePath()), garbage);
-    EXPECT_NE(logText().find("set aside"), std::string::npos);
-    EXPECT_TRUE(d.set("fresh", "yes"));
-    EXPECT_EQ(kit::UserDefaults().string("fresh"), "yes");
-    EXPECT_EQ(kit::readTextFile(d.setAsidePath()), garbage); // still there, untouched
+    for (const std::string& garbage :
+         {std::string("<?xml version=\"1.0\"?><plist><dict><key>half"), kit_test::fuzzFoundBinaryPropertyList(),
+          kit_test::nestedXmlPropertyList(200000)}) {
+        ASSERT_TRUE(kit::writeFileAtomically(path, garbage));
+        kit::UserDefaults d;
+        EXPECT_EQ(d.object("half"), std::nullopt);
+        EXPECT_FALSE(d.loadProblem().empty());
+        ASSERT_FALSE(d.setAsidePath().empty());
+        EXPECT_EQ(kit::readTextFile(d.setAsidePath()), garbage);
+        EXPECT_NE(logText().find("set aside"), std::string::npos);
+        EXPECT_TRUE(d.set("fresh", "yes"));
+        EXPECT_EQ(kit::UserDefaults().string("fresh"), "yes");
+        EXPECT_EQ(kit::readTextFile(d.setAsidePath()), garbage); // still there, untouched
+    }
 }
 
 TEST_F(StorageTest, KeychainIsPrivateSurvivesAReopenAndNeverLogsValues) {
@@ -128,11 +136,59 @@ TEST_F(StorageTest, KeychainIsPrivateSurvivesAReopenAndNeverLogsValues) {
     EXPECT_EQ(k.filePath(), root() + "/Library/Keychain/items.plist");
 
     // A broken file is set aside and reported, without any value in the report.
-    ASSERT_TRUE(kit::writeFileAtomically(k.filePath(), "junk " + secret, nullptr, 0600));
-    kit::Keychain broken;
-    EXPECT_EQ(broken.get("user_hex"), std::nullopt);
+    for (const std::string& garbage : {"junk " + secret, kit_test::fuzzFoundBinaryPropertyList(),
+                                       kit_test::nestedXmlPropertyList(200000)}) {
+        ASSERT_TRUE(kit::writeFileAtomically(k.filePath(), garbage, nullptr, 0600));
+        kit::Keychain broken;
+        EXPECT_EQ(broken.get("user_hex"), std::nullopt);
+        EXPECT_FALSE(kit::Files::exists(k.filePath()));
+    }
     EXPECT_NE(logText().find("set aside"), std::string::npos);
     EXPECT_EQ(logText().find(secret), std::string::npos);
+}
+
+TEST_F(StorageTest, KeychainReadsOnlyARegularFileOfTheUsersOwnAndNeverFollowsALink) {
+    const std::string file = root() + "/Library/Keychain/items.plist";
+    const std::string elsewhere = root() + "/elsewhere.plist";
+    const std::string planted = "<plist><dict><key>user_hex</key><string>planted</string></dict></plist>";
+    struct Case {
+        const char* name;
+        std::function<bool()> plant; // false: this machine can't make the case
+    };
+    const Case cases[] = {
+        {"a link to a file elsewhere",
+         [&] {
+             return kit::writeFileAtomically(elsewhere, planted, nullptr, 0644) &&
+                    ::symlink(elsewhere.c_str(), file.c_str()) == 0;
+         }},
+        {"a pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; }},
+        {"a folder", [&] { return ::mkdir(file.c_str(), 0700) == 0; }},
+        {"another user's file",
+         [&] { return kit::writeFileAtomically(file, planted, nullptr, 0600) && ::chown(file.c_str(), 4242, 4242) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(root() + "/Library/Keychain");
+        if (!c.plant()) {
+            std::filesystem::remove_all(file);
+            continue; // e.g. not root: no file can be given to another user
+        }
+        const auto logged = logText().size();
+        kit::Keychain k;
+        EXPECT_EQ(k.get("user_hex"), std::nullopt);
+        EXPECT_NE(logText().find("not a regular file of this user's; set aside", logged), std::string::npos);
+        EXPECT_TRUE(k.set("user_hex", "mine"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(kit::Keychain().get("user_hex"), "mine");
+        std::filesystem::remove_all(file);
+    }
+    // The link's target was neither read as credentials nor made private.
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(kit::readTextFile(elsewhere), planted);
 }
 
 } // namespace
