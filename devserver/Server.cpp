@@ -27,6 +27,8 @@ namespace devserver {
 namespace {
 
 constexpr std::string_view kControlPrefix = "/__control/";
+// Room for a fault carrying any whole reply the catalogue can give, several times over.
+constexpr std::size_t kMaxControlBody = 8 << 20;
 constexpr const char* kContentPath = "/api/api.mv.php";
 constexpr const char* kSwitchesPath = "/api/api.client_public.php";
 
@@ -453,6 +455,28 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
         impl->serve(req, res);
     };
     auto& http = impl_->http;
+    // Control requests read their own bodies: a fault may carry a whole reply (tens of KB) sent
+    // by a tool with any content type, which the library's form limit would refuse; and a POST
+    // with nothing to say may come with no length at all, which means an empty body.
+    http.Post(std::string(kControlPrefix) + ".*",
+              [impl = impl_.get()](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& content) {
+                  httplib::Request whole = req;
+                  bool tooLarge = false;
+                  if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+                      content([&](const char* data, std::size_t n) {
+                          tooLarge = whole.body.size() + n > kMaxControlBody;
+                          if (!tooLarge) whole.body.append(data, n);
+                          return !tooLarge;
+                      });
+                  if (tooLarge) {
+                      res.status = 413;
+                      res.set_content("control bodies stop at " + std::to_string(kMaxControlBody) + " bytes\n",
+                                      "text/plain");
+                      return;
+                  }
+                  impl->serve(whole, res);
+              });
     http.Get(".*", serve);
     http.Post(".*", serve);
     http.Put(".*", serve);

@@ -8,6 +8,7 @@
 #include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 
+#include <cstdio>
 #include <fstream>
 
 namespace kit {
@@ -15,6 +16,8 @@ namespace kit {
 Analytics& Analytics::shared() { return *kit::shared<Analytics>(); }
 
 std::string Analytics::logPath() { return Home::path("Library/Analytics/events.jsonl"); }
+
+std::string Analytics::olderLogPath() { return logPath() + ".1"; }
 
 void Analytics::startWithAppKey(std::string appKey, int reportPolicy, std::string channelId) {
     appKey_ = std::move(appKey);
@@ -110,12 +113,17 @@ void Analytics::record(AnalyticsRecord r) {
     }
     if (r.kind == AnalyticsRecord::Kind::PageView) line["duration"] = r.duration;
     records_.push_back(std::move(r));
+    if (records_.size() > kMaxRecords) records_.pop_front();
 
     // Fire and forget: a log that can't be written loses the line, never the app's work.
     const std::string path = logPath();
     if (!Files::createDirectories(Home::path("Library/Analytics"))) return;
     std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (out) out << json::write(line) << '\n';
+    if (!out) return;
+    out << json::write(line) << '\n';
+    const auto size = out.tellp();
+    out.close();
+    if (size >= 0 && std::size_t(size) >= kMaxLogBytes) std::rename(path.c_str(), olderLogPath().c_str());
 }
 
 } // namespace kit

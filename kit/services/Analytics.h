@@ -3,10 +3,13 @@
 // service's limits (id non-blank and at most 128 UTF-8 bytes; label at most 256 bytes; at
 // most 10 attributes, keys at most 128 and values at most 256 bytes; longer text is cut on a
 // character boundary; page views shorter than 1 s are not recorded). Each record is appended
-// as one JSON line to Library/Analytics/events.jsonl; tests read the records back.
+// as one JSON line to Library/Analytics/events.jsonl; tests read the records back. Both stay
+// bounded however long the app runs: memory keeps the newest kMaxRecords, and a log past
+// kMaxLogBytes becomes events.jsonl.1 (replacing the one before) and a new log starts.
 
 #include "kit/base/Value.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +36,8 @@ public:
     static constexpr std::size_t kMaxKeyBytes = 128;
     static constexpr std::size_t kMaxValueBytes = 256;
     static constexpr double kMinPageViewSeconds = 1.0;
+    static constexpr std::size_t kMaxRecords = 2000;
+    static constexpr std::size_t kMaxLogBytes = 256 * 1024;
 
     // The process-wide service (a kit::shared instance).
     static Analytics& shared();
@@ -55,11 +60,14 @@ public:
     void endLogPageView(std::string_view page);
 
     // --- read-back ---
-    [[nodiscard]] const std::vector<AnalyticsRecord>& records() const { return records_; }
+    // The newest records, oldest first.
+    [[nodiscard]] const std::deque<AnalyticsRecord>& records() const { return records_; }
     [[nodiscard]] std::vector<AnalyticsRecord> events(std::string_view id) const;
     [[nodiscard]] std::vector<AnalyticsRecord> pageViews(std::string_view page) const;
     void clearRecords() { records_.clear(); }
     [[nodiscard]] static std::string logPath();
+    // Where the log goes once it is full: the records just before the current log's.
+    [[nodiscard]] static std::string olderLogPath();
 
 private:
     void record(AnalyticsRecord r);
@@ -72,7 +80,7 @@ private:
     int policy_ = 0;
     std::string channel_;
     std::map<std::string, double, std::less<>> openPages_;
-    std::vector<AnalyticsRecord> records_;
+    std::deque<AnalyticsRecord> records_;
 };
 
 } // namespace kit

@@ -209,6 +209,34 @@ Size sizeOfText(std::string_view text, const Font& font) {
     return {std::ceil(singleLineWidth(text, font)), std::ceil(font.lineHeight())};
 }
 
+namespace {
+
+// What can show: no glyph a caption uses is narrower than this share of the font's size,
+// no line measured without a width is wider than this, and no label shows more lines.
+constexpr double kNarrowestGlyph = 0.15;
+constexpr double kWidestMeasuredLine = 8192;
+constexpr int kMostLinesShown = 64;
+
+// The byte where a cut at `at` falls back to the start of its character.
+std::size_t characterStart(std::string_view text, std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+// `text` as far as a label can show it in `lines` lines of `width`: when it is longer, its
+// start and its end (what a head or middle cut shows), each more than the lines can hold, so
+// pango measures a few lines whatever the caption's length. Empty when the text is short.
+std::string visiblePart(std::string_view text, const Font& font, double width, int lines) {
+    const double perLine = std::ceil(width / std::max(1.0, font.pointSize() * kNarrowestGlyph)) + 1;
+    const double bytes = 4 * perLine * double(std::min(lines, kMostLinesShown) + 1);
+    if (double(text.size()) <= 2 * bytes) return {};
+    const auto n = std::size_t(bytes);
+    return std::string(text.substr(0, characterStart(text, n))) +
+           std::string(text.substr(characterStart(text, text.size() - n)));
+}
+
+} // namespace
+
 TextLayout layoutText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode, int numberOfLines) {
     TextLayout out;
     const double lh = font.lineHeight();
@@ -217,6 +245,12 @@ TextLayout layoutText(std::string_view text, const Font& font, Size bounds, Line
     int maxLines = numberOfLines > 0 ? numberOfLines : 1 << 20;
     if (bounds.height > 0) maxLines = std::min(maxLines, std::max(1, int(std::floor((bounds.height + 0.5) / lh))));
     const bool unlimitedWidth = bounds.width <= 0;
+    const std::string visible =
+        visiblePart(text, font, unlimitedWidth ? kWidestMeasuredLine : bounds.width, maxLines);
+    if (!visible.empty()) {
+        text = visible;
+        maxLines = std::min(maxLines, kMostLinesShown);
+    }
 
     if (maxLines == 1 || unlimitedWidth) {
         // One line per hard line break when width is unlimited; one line otherwise.
@@ -281,6 +315,11 @@ TextLayout layoutText(std::string_view text, const Font& font, Size bounds, Line
             while (!s.empty() && s.back() == '\n') s.pop_back();
             out.lines.push_back({s, singleLineWidth(s, font), i * lh});
         }
+    }
+    if (!visible.empty()) {
+        out.truncated = true;
+        const double widest = unlimitedWidth ? kWidestMeasuredLine : bounds.width;
+        for (auto& l : out.lines) l.width = std::min(l.width, widest);
     }
     double w = 0;
     for (const auto& l : out.lines) w = std::max(w, l.width);

@@ -12,6 +12,11 @@
 
 #include <set>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kSigning = "k3y-0f-test";
@@ -248,6 +253,56 @@ TEST_F(DevserverTest, ControlEndpointSetsFaultsAndReadsTheLog) {
     EXPECT_EQ(kit::stringAt(*entries.at(0)->dictionary(), "fault"), "status");
     client->Post("/__control/clear-faults", "", "application/json");
     EXPECT_EQ(get(ok)->status, 200);
+}
+
+// What the server answers to `request` written as is on a fresh connection (which it closes
+// after one answer).
+std::string rawExchange(int port, const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(std::uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::send(fd, request.data(), request.size(), 0) == ssize_t(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST_F(DevserverTest, ControlTakesWholeRepliesAsFaultBodiesAndEmptyPostsWithoutALength) {
+    // A whole page of replies, sent the way command-line tools send by default (as a form).
+    kit::Dictionary page;
+    page["num"] = 200;
+    kit::Array list;
+    for (int i = 0; i < 200; ++i) list.push_back(kit::Value(std::string(200, char('a' + i % 26))));
+    page["list"] = std::move(list);
+    const std::string reply = kit::json::write(kit::Value(page));
+    ASSERT_GT(reply.size(), 38u * 1024);
+    kit::Dictionary fault{{"path", kit::Value("/api/big")}, {"kind", kit::Value("status")},
+                          {"status", kit::Value(200)}, {"body", kit::Value(reply)}};
+    auto set = client->Post("/__control/fault", kit::json::write(kit::Value(fault)),
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200) << set->body;
+    auto big = get("/api/big");
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(big->body == reply) << big->body.size() << " bytes came back";
+
+    // A control POST that sets nothing needs no body, nor a length.
+    for (const char* what : {"clear-faults", "clear-log"}) {
+        const std::string answer =
+            rawExchange(server.port(), std::string("POST /__control/") + what + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << what << ": " << answer;
+    }
+    EXPECT_FALSE(get("/api/big")->body == reply); // the fault is gone
+    // A fault still needs its description.
+    EXPECT_EQ(rawExchange(server.port(), "POST /__control/fault HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").rfind("HTTP/1.1 400", 0),
+              0u);
 }
 
 TEST_F(DevserverTest, RoutesSeeFormsQueriesAndWildcards) {

@@ -58,6 +58,34 @@ TEST_F(ServicesTest, AnalyticsKeepsTheServiceLimits) {
     EXPECT_EQ(*first->find("label")->string(), *search.label);
 }
 
+TEST_F(ServicesTest, AnalyticsKeepsABoundedRecordAndABoundedLog) {
+    auto& analytics = kit::Analytics::shared();
+    const std::string label(200, 'l');
+    const std::size_t count = kit::Analytics::kMaxRecords + 1500; // about three logs' worth
+    for (std::size_t i = 0; i < count; ++i)
+        analytics.event("next", kit::text::format("%zu ", i) + label);
+
+    ASSERT_EQ(analytics.records().size(), kit::Analytics::kMaxRecords);
+    EXPECT_EQ(analytics.records().front().label->substr(0, 5), "1500 ");
+    EXPECT_EQ(analytics.records().back().label->substr(0, 5), kit::text::format("%zu ", count - 1));
+
+    auto log = kit::readTextFile(kit::Analytics::logPath());
+    auto older = kit::readTextFile(kit::Analytics::olderLogPath());
+    ASSERT_TRUE(log && older);
+    EXPECT_LT(log->size(), kit::Analytics::kMaxLogBytes);
+    EXPECT_LT(older->size(), kit::Analytics::kMaxLogBytes + 1024);
+    // The newest record is the log's last line, the one before the full log's first.
+    auto lines = kit::text::split(kit::text::trim(*log), '\n');
+    auto last = kit::json::parse(lines.back());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->find("label")->string()->substr(0, 5), kit::text::format("%zu ", count - 1));
+    auto olderLines = kit::text::split(kit::text::trim(*older), '\n');
+    auto lastOlder = kit::json::parse(olderLines.back());
+    auto firstNewer = kit::json::parse(lines.front());
+    ASSERT_TRUE(lastOlder && firstNewer);
+    EXPECT_EQ(std::stoul(*lastOlder->find("label")->string()) + 1, std::stoul(*firstNewer->find("label")->string()));
+}
+
 class TokenDelegate : public kit::ApplicationDelegate {
 public:
     std::vector<kit::Data> tokens;

@@ -72,3 +72,42 @@ TEST(TextTest, MultiLineLayoutAndEmptyText) {
     EXPECT_TRUE(layout.truncated);
     EXPECT_EQ(sizeOfText("", f), (Size{0, 0}));
 }
+
+TEST(TextTest, ALabelLaysOutOnlyWhatItCanShowWhateverTheTextsLength) {
+    // A ten-megabyte title shows as its start (or, cut at the head, its end) would.
+    std::string huge;
+    huge.reserve(10u << 20);
+    const std::string start = "银河心跳 Galaxy Heartbeat ", filler = "音乐视频 music video ", end = " 终わり END";
+    huge += start;
+    while (huge.size() < (10u << 20)) huge += filler;
+    huge += end;
+    const std::string shortStart = start + filler + filler + filler + filler + filler;
+    const std::string shortEnd = filler + filler + filler + filler + filler + end;
+    const Font font = Font::named("STHeitiJ-Medium", 15);
+    struct Case {
+        const char* name;
+        Size bounds;
+        LineBreakMode mode;
+        int lines;
+        const std::string& same; // a short text that shows the same
+    };
+    const Case cases[] = {
+        {"one line, cut at the tail", {200, 20}, LineBreakMode::TruncateTail, 1, shortStart},
+        {"one line, cut at the head", {200, 20}, LineBreakMode::TruncateHead, 1, shortEnd},
+        {"two wrapped lines", {200, 60}, LineBreakMode::WordWrap, 2, shortStart},
+        {"as many lines as the height holds", {200, 100}, LineBreakMode::TruncateTail, 0, shortStart},
+    };
+    for (const auto& c : cases) {
+        const auto layout = layoutText(huge, font, c.bounds, c.mode, c.lines);
+        const auto expected = layoutText(c.same, font, c.bounds, c.mode, c.lines);
+        ASSERT_EQ(layout.lines.size(), expected.lines.size()) << c.name;
+        for (std::size_t i = 0; i < layout.lines.size(); ++i)
+            EXPECT_EQ(layout.lines[i].text, expected.lines[i].text) << c.name << ", line " << i;
+        EXPECT_TRUE(layout.truncated) << c.name;
+    }
+    Label label(Rect(0, 0, 300, 20));
+    label.setText(huge);
+    EXPECT_LE(label.sizeThatFits({0, 0}).width, 8192);
+    label.setNumberOfLines(0);
+    EXPECT_LE(label.sizeThatFits({300, 0}).height, 64 * label.font().lineHeight() + 1);
+}
