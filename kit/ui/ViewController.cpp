@@ -127,11 +127,15 @@ Window* windowFor(const std::shared_ptr<View>& v) {
 }
 } // namespace
 
+bool ViewController::canPresentNow() const {
+    return !rootOf(const_cast<ViewController*>(this))->presented_;
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                            std::function<void()> completion) {
     if (!vc) return;
     ViewController* presenter = rootOf(this);
-    if (presenter->presented_) {
+    if (!canPresentNow()) {
         kit::logWarning("ui", "present: " + presenter->className() + " is already presenting " +
                                   presenter->presented_->className());
         return;
@@ -156,12 +160,15 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     auto finish = [weakPresenter, weakVc, completion = std::move(completion)](bool) {
         auto p = weakPresenter.lock();
         auto v = weakVc.lock();
-        if (p && v && p->presented_ == v) {
+        if (v) v->beingPresented_ = false;
+        // A dismissal that began before this presentation finished owns the outcome: the
+        // presenter's view stays in the window and the dismissal ends both transitions,
+        // however the two animations' ends fall.
+        if (p && v && p->presented_ == v && !v->beingDismissed_) {
             // The presenting screen leaves the window, so the modal is its first subview.
             if (p->view_ && p->view_->window() && v->view_ && v->view_->window()) p->view_->removeFromSuperview();
             p->endAppearanceTransition();
             v->endAppearanceTransition();
-            v->beingPresented_ = false;
         }
         if (completion) completion();
     };

@@ -71,6 +71,9 @@ public:
     // does nothing, as on the platform.
     void presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                std::function<void()> completion = {});
+    // Whether presentViewController from here would present now: nothing is up, on its way up
+    // or on its way down over this screen's root. Screens ask before preparing what they'd show.
+    [[nodiscard]] bool canPresentNow() const;
     // On a presented controller: its presenter dismisses it. On a presenter: dismisses
     // everything presented above it.
     void dismissViewController(bool animated, std::function<void()> completion = {});

@@ -374,7 +374,7 @@ bool RecommendViewController::isOpenableURL(const std::optional<std::string>& ur
 }
 
 void RecommendViewController::gotoPlayer(const VideoPtr& video) {
-    if (!video) return;
+    if (!video || !PlayerEntrySequence::canEnterFrom(self())) return;
     if (video->type && Value(*video->type).intValue() != 1) {
         // Links from the server open outside only when they are web addresses.
         if (!isOpenableURL(video->url))

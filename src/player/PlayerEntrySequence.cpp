@@ -5,6 +5,7 @@
 #include "src/player/VideoPlayerViewController.h"
 
 #include "kit/base/Shared.h"
+#include "kit/ui/ViewController.h"
 
 namespace qelu {
 
@@ -31,7 +32,12 @@ void PlayerEntrySequence::presentPlayer(const std::shared_ptr<kit::ui::ViewContr
         VideoPlayerViewController::presentFrom(from);
 }
 
+bool PlayerEntrySequence::canEnterFrom(const std::shared_ptr<kit::ui::ViewController>& from) {
+    return !from || from->canPresentNow();
+}
+
 void PlayerEntrySequence::perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from) {
+    if (!canEnterFrom(from)) return;
     fillQueue(entry);
     presentPlayer(from);
 }

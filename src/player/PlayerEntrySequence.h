@@ -38,7 +38,10 @@ public:
     // Present the player through the installed presenter; without one, the full-screen
     // VideoPlayerViewController, animated.
     static void presentPlayer(const std::shared_ptr<kit::ui::ViewController>& from);
-    // Both halves in order.
+    // Whether the player can come up over `from` now. While another screen is still sliding
+    // up or down there, an entry is dropped whole: no queue filled, no page requested.
+    [[nodiscard]] static bool canEnterFrom(const std::shared_ptr<kit::ui::ViewController>& from);
+    // Both halves in order, when the player can come up.
     static void perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from);
 
     // Tests and other hosts may install their own presenter here (process-wide, reset with the

@@ -1,5 +1,7 @@
 #include "tests/support/UiTestSupport.h"
 
+#include <algorithm>
+
 #include "kit/ui/InterfaceBuilder.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TabBarController.h"
@@ -77,6 +79,33 @@ TEST_F(ViewControllerTest, FullScreenModalReplacesTheFirstSubviewWhileUp) {
     EXPECT_EQ(window->subviews()[0], root->view());
     EXPECT_EQ(modal->view()->superview(), nullptr);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, ADismissalDuringThePresentationLeavesThePresenterShowingWhateverTheTiming) {
+    for (double delay : {0.0, 0.05, 0.1, 0.2, 0.3, 0.39, 0.4, 0.5}) {
+        for (bool animatedDismissal : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "back after " << delay << " s, animated " << animatedDismissal);
+            std::vector<std::string> log;
+            auto root = std::make_shared<Recorder>("root", log);
+            window->setRootViewController(root);
+            auto modal = std::make_shared<Recorder>("modal", log);
+            root->presentViewController(modal, true);
+            advance(delay);
+            modal->dismissViewController(animatedDismissal);
+            advance(1);
+            ASSERT_EQ(window->subviews().size(), 1u);
+            EXPECT_EQ(window->subviews()[0], root->view());
+            EXPECT_EQ(modal->view()->superview(), nullptr);
+            EXPECT_EQ(root->presentedViewController(), nullptr);
+            EXPECT_FALSE(modal->isBeingPresented());
+            EXPECT_FALSE(modal->isBeingDismissed());
+            // Each side's transitions end in pairs, the root's last word being that it appeared.
+            EXPECT_EQ(std::count(log.begin(), log.end(), "root:willAppear"),
+                      std::count(log.begin(), log.end(), "root:didAppear"));
+            EXPECT_EQ(log.back(), "root:didAppear");
+            window->setRootViewController(nullptr);
+        }
+    }
 }
 
 TEST_F(ViewControllerTest, TabControllerForwardsAppearanceToTheSelectedPage) {
