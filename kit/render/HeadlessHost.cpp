@@ -16,7 +16,7 @@ double realNow() {
 
 HeadlessHost::HeadlessHost(double scale) : Host(scale) {}
 
-bool HeadlessHost::drain(double realSecondsLimit) {
+bool HeadlessHost::drain(double realSecondsLimit, MovingClock* moving) {
     auto& loop = RunLoop::main();
     const double deadline = realNow() + realSecondsLimit;
     for (;;) {
@@ -24,7 +24,16 @@ bool HeadlessHost::drain(double realSecondsLimit) {
         if (!PendingWork::shared().busy()) return true;
         if (realNow() >= deadline) return false;
         // Answers from worker threads arrive as cross-thread posts.
+        const double before = realNow();
         loop.waitForPosts(0.01);
+        if (!moving) continue;
+        double waited = realNow() - before;
+        const double still = std::min(waited, moving->still);
+        moving->still -= still;
+        waited -= still;
+        if (waited <= 0) continue;
+        loop.advance(std::min(waited, std::max(0.0, moving->until - loop.now())));
+        if (loop.now() >= moving->until) return false;
     }
 }
 
@@ -44,13 +53,16 @@ bool HeadlessHost::settle(double realSecondsLimit) {
 
 void HeadlessHost::pass(double seconds) {
     auto& loop = RunLoop::main();
-    drain(kSettleLimit);
-    if (!loop.clock().isManual()) return; // only a manual clock can be moved on
-    // Steps aim at absolute times so rounding never adds up over a long wait.
-    const double end = loop.now() + std::max(0.0, seconds);
-    while (loop.now() < end && !quit_) {
-        loop.advance(std::min(loop.now() + kFrameStep, end) - loop.now());
+    if (!loop.clock().isManual()) {
         drain(kSettleLimit);
+        return; // only a manual clock can be moved on
+    }
+    // Steps aim at absolute times so rounding never adds up over a long wait.
+    MovingClock moving{loop.now() + std::max(0.0, seconds)};
+    drain(kSettleLimit, &moving);
+    while (loop.now() < moving.until && !quit_) {
+        loop.advance(std::min(loop.now() + kFrameStep, moving.until) - loop.now());
+        drain(kSettleLimit, &moving);
     }
 }
 

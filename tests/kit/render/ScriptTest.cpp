@@ -2,6 +2,7 @@
 
 #include "kit/media/AudioSession.h"
 #include "kit/media/MusicPlayer.h"
+#include "kit/net/HttpRequest.h"
 #include "kit/net/Reachability.h"
 #include "kit/render/HeadlessHost.h"
 #include "kit/render/HostMain.h"
@@ -15,7 +16,13 @@
 #include "kit/ui/TextField.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kit::ui;
 using namespace kit::render;
@@ -201,6 +208,30 @@ TEST_F(HeadlessScriptTest, WaitMovesTheClockAndSettleFinishesAnimations) {
     EXPECT_FALSE(ViewAnimation::hasRunningAnimations());
     EXPECT_EQ(label->presentationAlpha(), 0);
     EXPECT_GE(clock->now() - before, 0.4);
+}
+
+TEST_F(HeadlessScriptTest, AWaitLetsTheAppsTimeOutFireOnAStalledTransfer) {
+    // A listener that never answers: the connection is made, no byte ever comes back.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+
+    auto request = kit::HttpRequest::make("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/stalled");
+    request->setTimeout(0.5);
+    std::optional<kit::HttpFailure> failure;
+    request->setFailedHandler([&](kit::HttpRequest& r) { failure = r.error().kind; });
+    const double start = clock->now();
+    request->start();
+    // Each step of the wait would otherwise hold out for the answer with the clock standing.
+    EXPECT_EQ(run("wait 3\n"), 0) << err.str();
+    EXPECT_EQ(failure, kit::HttpFailure::TimedOut);
+    EXPECT_NEAR(clock->now() - start, 3.0, 1e-9);
+    ::close(listener);
 }
 
 TEST_F(HeadlessScriptTest, ShotLifeCycleNetworkHooksAndQuit) {
