@@ -23,8 +23,8 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60;
 // How long after the last wheel event the wheel's finger lifts.
 constexpr double kWheelRelease = 0.12;
-// Points the finger moves per wheel notch.
-constexpr double kWheelStep = 40;
+// Points the finger moves per wheel notch: a few lines, as desktop lists scroll.
+constexpr double kWheelStep = 48;
 // SDL cannot wait on the run loop's cross-thread posts: look at them at least this often.
 constexpr double kMaxIdleWait = 0.02;
 
@@ -88,8 +88,10 @@ struct DesktopHost::Impl {
     bool sdlStarted = false;
     bool mouseDown = false;
     bool wheelActive = false;
+    // A touchpad's continuous scroll (fractions of a notch) rather than a mouse wheel's notches.
+    bool wheelContinuous = false;
     ui::Point wheelPoint;
-    double wheelEnd = 0;
+    double wheelEnd = 0; // run-loop time
     double nextFrame = 0;
     bool showingHome = false;
     bool needsPresent = true;
@@ -163,7 +165,7 @@ void DesktopHost::turn(double maxWait) {
     double wait = std::clamp(maxWait, 0.0, kMaxIdleWait);
     wait = std::min(wait, std::max(0.0, loop.nextFireDate() - loop.now()));
     if (frameWanted) wait = std::min(wait, std::max(0.0, im.nextFrame - now));
-    if (im.wheelActive) wait = std::min(wait, std::max(0.0, im.wheelEnd - now));
+    if (im.wheelActive) wait = std::min(wait, std::max(0.0, im.wheelEnd - loop.now()));
 
     SDL_Event e;
     bool got = SDL_WaitEventTimeout(&e, int(std::lround(wait * 1000))) != 0;
@@ -181,10 +183,7 @@ void DesktopHost::turn(double maxWait) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !im.showingHome) {
-                if (im.wheelActive) {
-                    touchUp(im.wheelPoint);
-                    im.wheelActive = false;
-                }
+                if (im.wheelActive) liftWheelFinger();
                 im.mouseDown = true;
                 touchDown({double(e.button.x), double(e.button.y)});
             }
@@ -200,22 +199,27 @@ void DesktopHost::turn(double maxWait) {
             break;
         case SDL_MOUSEWHEEL: {
             if (im.mouseDown || im.showingHome) break;
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            // Where the pointer was when the wheel turned.
+            const int mx = e.wheel.mouseX, my = e.wheel.mouseY;
             float lx = 0, ly = 0;
             SDL_RenderWindowToLogical(im.renderer, mx, my, &lx, &ly);
+            // A notch is a whole step; a touchpad scrolls in fractions of one.
+            const double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+            const bool notch = dx == std::round(dx) && dy == std::round(dy);
             if (!im.wheelActive) {
                 if (!hasTargetAt({lx, ly})) break;
                 im.wheelActive = true;
+                im.wheelContinuous = false;
                 im.wheelPoint = {lx, ly};
                 touchDown(im.wheelPoint);
             }
+            if (!notch) im.wheelContinuous = true;
             // The finger moves the way the content should: wheel down pulls the page up.
             const double dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            im.wheelPoint.x += e.wheel.x * kWheelStep * dir * -1;
-            im.wheelPoint.y += e.wheel.y * kWheelStep * dir;
+            im.wheelPoint.x += dx * kWheelStep * dir * -1;
+            im.wheelPoint.y += dy * kWheelStep * dir;
             touchMove(im.wheelPoint);
-            im.wheelEnd = realNow() + kWheelRelease;
+            im.wheelEnd = loop.now() + kWheelRelease;
             break;
         }
         case SDL_TEXTINPUT:
@@ -233,10 +237,7 @@ void DesktopHost::turn(double maxWait) {
         }
         got = SDL_PollEvent(&e) != 0;
     }
-    if (im.wheelActive && realNow() >= im.wheelEnd) {
-        im.wheelActive = false;
-        touchUp(im.wheelPoint);
-    }
+    if (im.wheelActive && loop.now() >= im.wheelEnd) liftWheelFinger();
 
     loop.settle();
 
@@ -267,6 +268,15 @@ void DesktopHost::turn(double maxWait) {
     }
     im.needsPresent = false;
     im.nextFrame = now + kFrameInterval;
+}
+
+void DesktopHost::liftWheelFinger() {
+    auto& im = *impl_;
+    im.wheelActive = false;
+    // Notches scroll by their steps and stop: the finger rests before it lifts, so the list
+    // keeps no speed. A touchpad's scroll lifts moving and the list glides on.
+    if (!im.wheelContinuous) touchMove(im.wheelPoint);
+    touchUp(im.wheelPoint);
 }
 
 void DesktopHost::pass(double seconds) {

@@ -1,6 +1,7 @@
 #pragma once
 // The app in a desktop window (SDL2): 1024 x 768 points, titled with the app's display name.
-// Mouse button = one finger; the wheel drags what lies under the pointer; typed text and
+// Mouse button = one finger; the wheel drags what lies under the pointer (a notch a few lines,
+// with no glide; a touchpad's scroll glides on as a flick does); typed text and
 // editing keys go to the first responder; Escape is the home button (background, and back).
 // The main run loop runs on the system clock; frames are drawn at most 60 times a second and
 // only when something changed. Closing the window terminates the app through its life cycle.
@@ -32,6 +33,8 @@ private:
     struct Impl;
     // One turn: waits up to `maxWait` seconds for input or work, handles it, draws if due.
     void turn(double maxWait);
+    // Ends the finger the wheel put down.
+    void liftWheelFinger();
     std::unique_ptr<Impl> impl_;
 };
 

@@ -6,6 +6,7 @@
 #include "kit/render/Painter.h"
 #include "kit/runtime/Application.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 
 #include <SDL.h>
@@ -51,6 +52,17 @@ protected:
         e.button.x = x;
         e.button.y = y;
         e.button.windowID = SDL_GetWindowID(SDL_GetMouseFocus());
+        SDL_PushEvent(&e);
+    }
+    // One wheel event over (x, y): `amount` notches away from the user (negative: towards).
+    static void wheel(int x, int y, float amount) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.preciseY = amount;
+        e.wheel.y = int(amount);
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
         SDL_PushEvent(&e);
     }
     static void key(SDL_Keycode k) {
@@ -102,4 +114,43 @@ TEST_F(DesktopHostTest, MouseTapsKeysTypeAndEscapeIsTheHomeButton) {
     SDL_PushEvent(&quit);
     EXPECT_EQ(host->run(), 0);
     EXPECT_TRUE(app.isTerminated());
+}
+
+TEST_F(DesktopHostTest, AWheelNotchScrollsAFewLinesAndATouchpadScrollGlidesOn) {
+    auto list = std::make_shared<ScrollView>(Rect(500, 0, 400, 700));
+    list->setContentSize({400, 20000});
+    window->addSubview(list);
+
+    // Two quick notches towards the user: the list moves down by a few lines a notch...
+    wheel(700, 300, -1);
+    host->pass(0);
+    const double notch = list->contentOffset().y;
+    EXPECT_GE(notch, 40);
+    EXPECT_LE(notch, 60);
+    advance(0.01);
+    wheel(700, 300, -1);
+    host->pass(0);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 2 * notch);
+    // ...and stays there once the wheel rests: no glide to the end of the list.
+    advance(0.5);
+    host->pass(0);
+    advance(3);
+    host->pass(0);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 2 * notch);
+    EXPECT_FALSE(list->isDecelerating());
+
+    // A touchpad scrolls in fractions of a notch and glides on after the fingers lift.
+    const double before = list->contentOffset().y;
+    for (int i = 0; i < 10; ++i) {
+        advance(0.01);
+        wheel(700, 300, -0.25f);
+        host->pass(0);
+    }
+    const double moved = list->contentOffset().y - before;
+    EXPECT_NEAR(moved, 10 * 0.25 * notch, 1);
+    advance(0.5);
+    host->pass(0);
+    advance(3);
+    host->pass(0);
+    EXPECT_GT(list->contentOffset().y - before, moved * 2);
 }
