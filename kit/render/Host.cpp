@@ -6,6 +6,8 @@
 #include "kit/render/TextInputBridge.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/Layer.h"
 #include "kit/ui/Window.h"
 
 namespace kit::render {
@@ -49,9 +51,16 @@ std::string PendingWork::describe() const {
 
 // --- host ---
 
-Host::Host(double scale) : painter_(std::make_unique<Painter>(scale)) {}
+Host::Host(double scale) : painter_(std::make_unique<Painter>(scale)) {
+    // Transitions start from a picture of the view as drawn at the window's scale.
+    ui::Layer::setTransitionSnapshotter([scale](ui::View& v) {
+        return std::make_shared<const ui::PixelBuffer>(Painter::renderView(v, scale));
+    });
+}
 
-Host::~Host() = default;
+Host::~Host() {
+    ui::Layer::setTransitionSnapshotter(nullptr);
+}
 
 double Host::scale() const {
     return painter_->scale();

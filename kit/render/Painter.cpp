@@ -1,5 +1,6 @@
 #include "kit/render/Painter.h"
 
+#include "kit/device/Device.h"
 #include "kit/render/TextDrawing.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Graphics.h"
@@ -138,6 +139,11 @@ public:
         cairo_stroke(cr_);
     }
     void drawImage(const ui::Image& image, const Rect& r) override;
+    // A picture of pixels stretched over `r`.
+    void drawPixels(const ui::PixelBuffer& px, const Rect& r) {
+        if (alpha_ <= 0) return;
+        if (auto s = surfaceFor(px)) drawPart(s.get(), 0, 0, px.width, px.height, r, false, 1);
+    }
     void drawText(std::string_view text, const ui::Font& font, const Color& color, Point topLeft) override {
         if (text.empty() || color.alpha * alpha_ <= 0) return;
         cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha * alpha_);
@@ -251,6 +257,55 @@ void CairoContext::drawImage(const ui::Image& image, const Rect& r) {
     }
 }
 
+// Transition subtypes name edges of the portrait screen, as the tablet gave them however it
+// was held, and name its vertical edges the layer way up: "fromTop" starts at the edge where
+// view coordinates end, "fromBottom" where they begin. The window is that screen in landscape,
+// so an edge turns with the interface orientation as keyboard frames do (in orientation 3 the
+// portrait left edge is the window's bottom; in 4 its top). A next page on a swipe to the left
+// ("fromTop" in orientation 3) thus comes in from the window's right. The unit vector points
+// to where the new look starts.
+Point windowEdge(const std::string& subtype) {
+    Point portrait;
+    if (subtype == "fromTop") portrait = {0, 1};
+    else if (subtype == "fromBottom") portrait = {0, -1};
+    else if (subtype == "fromLeft") portrait = {-1, 0};
+    else if (subtype == "fromRight") portrait = {1, 0};
+    else return {1, 0}; // no side named: from the window's right
+    switch (Device::current().interfaceOrientation()) {
+    case InterfaceOrientationLandscapeRight: return {portrait.y, -portrait.x};
+    case InterfaceOrientationLandscapeLeft: return {-portrait.y, portrait.x};
+    default: return portrait;
+    }
+}
+
+// Where a transition's two looks stand at its progress.
+struct TransitionPlacement {
+    Point newOffset;
+    Point oldOffset;
+    double newAlpha = 1;
+    bool oldOnTop = false; // "reveal": the old look slides off over the new one
+};
+
+TransitionPlacement placeTransition(const ui::TransitionState& tr, const Size& size) {
+    const double rest = 1 - std::clamp(tr.progress, 0.0, 1.0);
+    TransitionPlacement place;
+    if (tr.type == "fade") {
+        place.newAlpha = 1 - rest;
+        return place;
+    }
+    const Point edge = windowEdge(tr.subtype);
+    const Point span{edge.x * size.width, edge.y * size.height};
+    const Point away{-span.x * (1 - rest), -span.y * (1 - rest)};
+    if (tr.type == "reveal") {
+        place.oldOffset = away;
+        place.oldOnTop = true;
+        return place;
+    }
+    place.newOffset = {span.x * rest, span.y * rest};
+    if (tr.type == "push") place.oldOffset = away;
+    return place;
+}
+
 // Walks the tree and draws each view: position and transform, alpha, clip, background, the
 // view's own draw hook, subviews, border.
 class TreeDrawer {
@@ -272,23 +327,19 @@ public:
         ctx_.translate(c.x, c.y);
         if (!t.isIdentity()) ctx_.concat(t);
         ctx_.translate(-pb.width() / 2, -pb.height() / 2);
-        for (const auto& tr : v.layer().activeTransitions()) {
-            const double rest = 1 - std::clamp(tr.progress, 0.0, 1.0);
-            if (tr.type == "fade") {
-                alpha *= 1 - rest;
-            } else {
-                double dx = 0, dy = 0;
-                if (tr.subtype == "fromLeft")
-                    dx = -rest * pb.width();
-                else if (tr.subtype == "fromTop")
-                    dy = -rest * pb.height();
-                else if (tr.subtype == "fromBottom")
-                    dy = rest * pb.height();
-                else
-                    dx = rest * pb.width();
-                ctx_.translate(dx, dy);
-            }
+        const auto transitions = v.layer().activeTransitions();
+        const ui::TransitionState* transition = transitions.empty() ? nullptr : &transitions.front();
+        TransitionPlacement place;
+        if (transition) {
             sawMotion = true;
+            place = placeTransition(*transition, pb.size);
+            // Every frame paints the transition's whole area: the look it started from beneath
+            // (or over) the new one, and nothing of either outside it.
+            ctx_.clipToRect({0, 0, pb.width(), pb.height()});
+            if (!place.oldOnTop) drawBefore(*transition, place.oldOffset, pb, alpha);
+            ctx_.save();
+            ctx_.translate(place.newOffset.x, place.newOffset.y);
+            alpha *= place.newAlpha;
         }
         const bool group = alpha < 1 && hasVisibleSubviews(v);
         if (group) {
@@ -304,6 +355,10 @@ public:
         } else {
             ctx_.setAlpha(alpha);
             drawBody(v, pb);
+        }
+        if (transition) {
+            ctx_.restore();
+            if (place.oldOnTop) drawBefore(*transition, place.oldOffset, pb, v.presentationAlpha());
         }
         ctx_.restore();
     }
@@ -345,6 +400,15 @@ public:
     }
 
 private:
+    // The look a transition started from, at `offset` in the view's own space.
+    void drawBefore(const ui::TransitionState& tr, Point offset, const Rect& pb, double alpha) {
+        if (!tr.before) return;
+        ctx_.save();
+        ctx_.setAlpha(std::clamp(alpha, 0.0, 1.0));
+        ctx_.drawPixels(*tr.before, {offset.x, offset.y, pb.width(), pb.height()});
+        ctx_.restore();
+    }
+
     // A steady caret after the text of the field being edited (steady, so an idle screen with
     // a focused field draws no frames). Its place follows the field's own text layout.
     void drawCaret(const ui::TextField& f) {

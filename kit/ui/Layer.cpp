@@ -1,5 +1,6 @@
 #include "kit/ui/Layer.h"
 
+#include "kit/base/Shared.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/AnimationEngine.h"
 #include "kit/ui/View.h"
@@ -12,9 +13,17 @@ namespace kit::ui {
 
 namespace {
 std::atomic<int> gRunning{0};
-}
+
+struct SnapshotterSlot {
+    Layer::Snapshotter snapshotter;
+};
+} // namespace
 
 int Layer::runningCount() { return gRunning.load(); }
+
+void Layer::setTransitionSnapshotter(Snapshotter snapshotter) {
+    kit::shared<SnapshotterSlot>()->snapshotter = std::move(snapshotter);
+}
 
 TimingFunction TimingFunction::named(const std::string& name) {
     if (name == "linear") return linear();
@@ -99,6 +108,9 @@ void Layer::addAnimation(std::shared_ptr<LayerAnimation> animation, const std::s
     Running r;
     r.animation = animation;
     r.key = key;
+    // A transition starts from the look on screen now, before the changes it animates.
+    if (dynamic_cast<const TransitionAnimation*>(animation.get()) && view_->window() && !view_->isHidden())
+        if (const auto& snapshot = kit::shared<SnapshotterSlot>()->snapshotter) r.before = snapshot(*view_);
     r.begin = RunLoop::main().now() + std::max(0.0, animation->beginOffset);
     r.serial = ++serial_;
     animations_.push_back(r);
@@ -242,7 +254,7 @@ std::vector<TransitionState> Layer::activeTransitions() const {
         if (!t || r.ended) continue;
         const double elapsed = now - r.begin;
         if (elapsed >= t->activeDuration()) continue;
-        out.push_back({t->type, t->subtype, elapsed < 0 ? 0 : t->progressAt(elapsed)});
+        out.push_back({t->type, t->subtype, elapsed < 0 ? 0 : t->progressAt(elapsed), r.before});
     }
     return out;
 }

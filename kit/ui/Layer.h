@@ -16,6 +16,7 @@ namespace kit::ui {
 
 class View;
 class LayerAnimation;
+struct PixelBuffer;
 
 // A cubic Bezier from (0,0) to (1,1) through two control points.
 struct TimingFunction {
@@ -97,6 +98,9 @@ struct TransitionState {
     std::string type;
     std::string subtype;
     double progress = 0; // 0..1 after timing
+    // The layer's look when the transition was added: what the new look moves in over (or
+    // pushes away, or slides off). Null when no renderer took a picture of it.
+    std::shared_ptr<const PixelBuffer> before;
 };
 
 class Layer {
@@ -145,10 +149,16 @@ public:
     [[nodiscard]] View& view() const { return *view_; }
     // Layer animations running anywhere in the process (the renderer keeps drawing while > 0).
     [[nodiscard]] static int runningCount();
+    // The renderer's picture of a view as it looks now, which a transition keeps as its
+    // starting look. Installed by whatever draws the window; without one, transitions start
+    // from nothing.
+    using Snapshotter = std::function<std::shared_ptr<const PixelBuffer>(View&)>;
+    static void setTransitionSnapshotter(Snapshotter snapshotter);
 
 private:
     struct Running {
         std::shared_ptr<LayerAnimation> animation;
+        std::shared_ptr<const PixelBuffer> before; // transitions
         std::string key;
         double begin = 0;
         bool ended = false;

@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include "kit/device/Device.h"
+#include "kit/render/HeadlessHost.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/ImageView.h"
@@ -92,6 +94,57 @@ TEST_F(PainterTest, AnimationMidpointDrawsTheInterpolatedFrame) {
     px = painter.frame();
     EXPECT_TRUE(colourIs(px, 130, 30, 0, 0, 255));
     EXPECT_TRUE(colourIs(px, 70, 30, 255, 255, 255));
+}
+
+TEST_F(PainterTest, TransitionsTurnWithTheScreenAndMoveInOverTheOldLook) {
+    // A host draws the old look when a transition is added.
+    HeadlessHost host;
+    struct Case {
+        int orientation;
+        const char* type;
+        const char* subtype;
+        Point newLook; // a point the new look covers halfway through
+        Point oldLook; // one the old look still shows
+    };
+    const Case cases[] = {
+        {3, "moveIn", "fromTop", {190, 50}, {10, 50}},    // the next page, from the right
+        {3, "moveIn", "fromBottom", {10, 50}, {190, 50}}, // the previous one, from the left
+        {4, "moveIn", "fromBottom", {190, 50}, {10, 50}},
+        {4, "moveIn", "fromTop", {10, 50}, {190, 50}},
+        {3, "moveIn", "fromLeft", {100, 90}, {100, 10}},
+        {3, "push", "fromTop", {190, 50}, {10, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.orientation << " " << c.type << " " << c.subtype);
+        kit::Device::current().setInterfaceOrientation(c.orientation);
+        makeWindow({0, 0, 200, 100});
+        window->setBackgroundColor(Color::whiteColor());
+        auto page = box({0, 0, 200, 100}, Color::rgb255(255, 0, 0));
+        window->addSubview(page);
+        auto t = std::make_shared<TransitionAnimation>();
+        t->type = c.type;
+        t->subtype = c.subtype;
+        t->duration = 1;
+        t->timing = TimingFunction::linear();
+        page->layer().addAnimation(t, "show");
+        page->setBackgroundColor(Color::rgb255(0, 0, 255));
+        advance(0.5);
+        Painter painter;
+        painter.renderWindow(*window);
+        const PixelBuffer px = painter.frame();
+        EXPECT_TRUE(colourIs(px, int(c.newLook.x), int(c.newLook.y), 0, 0, 255));
+        EXPECT_TRUE(colourIs(px, int(c.oldLook.x), int(c.oldLook.y), 255, 0, 0));
+        // Nothing of what lies beneath shows through anywhere the transition covers.
+        int uncovered = 0;
+        for (int y = 0; y < 100; y += 3)
+            for (int x = 0; x < 200; x += 3)
+                if (colourIs(px, x, y, 255, 255, 255)) ++uncovered;
+        EXPECT_EQ(uncovered, 0);
+        advance(1);
+        painter.renderWindow(*window);
+        EXPECT_TRUE(colourIs(painter.frame(), int(c.oldLook.x), int(c.oldLook.y), 0, 0, 255));
+        window.reset();
+    }
 }
 
 TEST_F(PainterTest, DrawsOnlyWhenSomethingChanged) {
