@@ -60,7 +60,8 @@ public:
         const std::uint64_t count = number(t + 8, 8), top = number(t + 16, 8);
         tableStart_ = number(t + 24, 8);
         if (!wholeSize(offsetSize_) || !wholeSize(refSize_)) return false;
-        if (count == 0 || count > b_.size() || top >= count) return false;
+        // More objects than the tree may hold nodes is no file of ours, whatever it refers to.
+        if (count == 0 || count > kMaxNodes || top >= count) return false;
         if (tableStart_ < kHeader || tableStart_ > t || (t - tableStart_) / offsetSize_ < count) return false;
         objects_.assign(std::size_t(count), {});
         return walk(std::size_t(top));
