@@ -4,6 +4,7 @@
 #include "devserver/BrowseApi.h"
 #include "devserver/Envelope.h"
 #include "devserver/LargeFile.h"
+#include "devserver/ListingApi.h"
 #include "devserver/Media.h"
 #include "devserver/PlayerApi.h"
 
@@ -449,6 +450,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     impl_->installDefaults();
     installPlayerApi(*this);
     installBrowseApi(*this);
+    installListingApi(*this);
     installLargeFile(*this);
     installAccountPages(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {

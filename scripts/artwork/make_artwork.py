@@ -11,11 +11,16 @@ Styles:
   panel   a white rounded panel with a hairline border (dialog backgrounds)
   icon    a glyph centred in the picture; options: glyph, color, caption (a line of
           text under the glyph)
-  label   a line of text centred in a clear picture; options: text, color, size
+  label   a line of text centred in a clear picture; options: text, color, size, align
+          ("left" puts it at the left edge)
+  frame   a clear picture with a border, over a picture; options: color, shade (the
+          alpha of a dark veil inside)
+  badge   a number in a filled circle; options: text, color
   fill    a flat colour; options: color
   checkbox  a check box, empty or ticked; options: checked (bool)
 
-button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button.
+button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
+rank_badges(names) the chart's rank pictures.
 Other areas add their rows to ARTWORK; run the script again to redraw everything:
 
     /usr/bin/python3 scripts/artwork/make_artwork.py [--out DIR] [--only NAME ...]
@@ -58,6 +63,12 @@ def button_pair(base, width, height, text, kind="primary", glyph=None):
     ]
 
 
+def rank_badges(names):
+    """The chart's rank pictures, named in rank order; the top three stand out."""
+    return [(name, 56, 56, "badge", {"text": str(rank), "color": "#E8455C" if rank <= 3 else "#4A4E57"})
+            for rank, name in enumerate(names, start=1)]
+
+
 ARTWORK = [
     # Dialog panels (the confirm dialog's panel and the prompt box share one size).
     ("prompt-box_bg", 360, 200, "panel", {}),
@@ -92,6 +103,16 @@ ARTWORK = [
     ("home_pic3", 320, 142, "fill", {"color": "#262930"}),
     ("home_pic4", 152, 144, "fill", {"color": "#262930"}),
     ("sort_pic", 244, 151, "fill", {"color": "#262930"}),
+    # The grid tile's frame over its picture, and what an empty grid shows.
+    ("pic_frame_normal", 244, 151, "frame", {"color": "#3A3D45"}),
+    ("pic_frame_pressed", 244, 151, "frame", {"color": "#E8455C", "shade": 0.25}),
+    ("_text_no-results", 304, 109, "icon", {"glyph": "empty", "color": "#6B707A",
+                                            "caption": "没有找到相关的MV"}),
+    # The chart: its title, the row picture's placeholder and the rank of the top ten.
+    ("text_title_pop", 267, 55, "label", {"text": "排行榜", "color": "#E8455C", "size": 30,
+                                          "align": "left"}),
+    ("list_pic", 146, 91, "fill", {"color": "#262930"}),
+    *rank_badges(["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"]),
     # Carousel dots and the logo above the home list.
     ("more_icon_normal", 8, 8, "panel", {"color": "#6B707A", "radius": 4}),
     ("more_icon_pressed", 8, 8, "panel", {"color": "#E8455C", "radius": 4}),
@@ -403,6 +424,33 @@ def style_label(ctx, w, h, opts):
     size = fit_font(ctx, text, w - 4, opts.get("size", round(h * 0.6)))
     set_font(ctx, size)
     ctx.set_source_rgb(*hex_color(opts.get("color", "#4A5560")))
+    cx = w / 2.0
+    if opts.get("align") == "left":
+        cx = 2 + ctx.text_extents(text).x_advance / 2.0
+    draw_text_centered(ctx, text, cx, h / 2.0)
+
+
+def style_frame(ctx, w, h, opts):
+    shade = opts.get("shade", 0.0)
+    if shade:
+        ctx.set_source_rgba(0, 0, 0, shade)
+        ctx.rectangle(0, 0, w, h)
+        ctx.fill()
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#3A3D45")))
+    ctx.set_line_width(2.0)
+    ctx.rectangle(1, 1, w - 2, h - 2)
+    ctx.stroke()
+
+
+def style_badge(ctx, w, h, opts):
+    r = min(w, h) / 2.0 - 1
+    ctx.arc(w / 2.0, h / 2.0, r, 0, 2 * math.pi)
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#4A4E57")))
+    ctx.fill()
+    text = opts["text"]
+    size = fit_font(ctx, text, r * 1.5, round(r * 1.1), bold=True)
+    set_font(ctx, size, bold=True)
+    ctx.set_source_rgb(*WHITE)
     draw_text_centered(ctx, text, w / 2.0, h / 2.0)
 
 
@@ -432,6 +480,8 @@ STYLES = {
     "icon": style_icon,
     "label": style_label,
     "fill": style_fill,
+    "frame": style_frame,
+    "badge": style_badge,
 }
 
 

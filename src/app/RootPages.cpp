@@ -2,14 +2,14 @@
 
 #include "src/app/PendingPageViewController.h"
 #include "src/browse/RecommendViewController.h"
+#include "src/browse/TopViewController.h"
 
 namespace qelu {
 
 std::vector<std::shared_ptr<kit::ui::ViewController>> makeRootPages() {
     std::vector<std::shared_ptr<kit::ui::ViewController>> pages;
     pages.push_back(std::make_shared<RecommendViewController>());
-    // SEAM(chart page): TopViewController, from its interface file.
-    pages.push_back(std::make_shared<PendingPageViewController>("TopViewController"));
+    pages.push_back(std::make_shared<TopViewController>());
     // SEAM(category page): CategoryViewController, from its interface file.
     pages.push_back(std::make_shared<PendingPageViewController>("CategoryViewController"));
     // SEAM(random-watch page): RandomWatchViewController, from its interface file.

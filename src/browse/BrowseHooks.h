@@ -1,9 +1,9 @@
 #pragma once
 // What the browsing pages need from parts of the app that are built around them: the search
-// toolbar, the song-list popup with its drag-to-add, the offline cache screen and the root
-// page controller's page indicator. Each is one slot; an empty slot does nothing, so the
-// pages run before those parts exist, and tests fill the slots to watch. The slots live in a
-// process-wide instance that test environments reset.
+// toolbar, the song-list store and its popup with the drag-to-add, the offline cache screen
+// and the root page controller's page indicator. Each is one slot; an empty slot does
+// nothing, so the pages run before those parts exist, and tests fill the slots to watch. The
+// slots live in a process-wide instance that test environments reset.
 
 #include "kit/ui/Geometry.h"
 
@@ -33,6 +33,9 @@ struct BrowseHooks {
     std::function<void(kit::ui::Point topLeft)> onThumbMoved;
     std::function<void(const std::shared_ptr<kit::ui::View>& thumb, const std::shared_ptr<Video>& video)>
         onThumbMoveEnd;
+
+    // ---- The song-list store: fetch the user's lists when it holds none yet.
+    std::function<void()> doGetAllSongListIfEmpty;
 
     // ---- The offline cache screen, presented modally by the caller.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;

@@ -2,7 +2,7 @@
 
 #include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
-#include "src/browse/RemoteImage.h"
+#include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/PlayerHooks.h"
@@ -36,6 +36,7 @@ const Rect kListFrame{0, 20, 1024, 768};
 const Rect kThumbFrame{0, 0, 80, 80};
 const Rect kNoNetworkFrame{0, 0, 1024, 788};
 constexpr double kThumbHalf = 40;
+constexpr const char* kThumbPlaceholder = "home_pic4";
 const Color kPageColor = Color::rgb255(28, 29, 33);
 constexpr const char* kRefusedDragText = "抱歉，无法添加非单曲MV资源";
 constexpr const char* kBadLinkText = "链接出错啦";
@@ -120,10 +121,7 @@ void RecommendViewController::viewDidLoad() {
         view()->addSubview(rootScrollView_);
         view()->addSubview(imageView_);
     }
-    std::weak_ptr<ImageView> thumb = imageView_;
-    thumbLoader_ = std::make_shared<RemoteImage>([thumb](const std::shared_ptr<const Image>& image) {
-        if (auto t = thumb.lock()) t->setImage(image);
-    });
+    drag_ = std::make_unique<SongListDrag>(imageView_, kThumbPlaceholder);
 
     addGestureFormSelf(*noNetWorkView_);
     addGestureFormSelf(*rootScrollView_);
@@ -162,8 +160,7 @@ void RecommendViewController::viewWillDisappear(bool) {
     rootScrollView_->detachClient();
     removeNotication();
     kit::Analytics::shared().endLogPageView(kPageName);
-    imageView_->setHidden(true);
-    dragAccepted_ = false;
+    drag_->reset();
 }
 
 void RecommendViewController::viewDidUnload() {
@@ -292,7 +289,7 @@ void RecommendViewController::removeNotication() {
 }
 
 void RecommendViewController::enterBackground() {
-    giveUpDrag();
+    drag_->giveUp();
 }
 
 void RecommendViewController::becomeActive() {
@@ -310,61 +307,33 @@ Point RecommendViewController::thumbOrigin(Point p) const {
     return {p.x - kThumbHalf, p.y - kThumbHalf - oy + s};
 }
 
-void RecommendViewController::giveUpDrag() {
-    dragAccepted_ = false;
-    imageView_->setHidden(true);
-    dismissSongListView();
+bool RecommendViewController::isDragAccepted() const {
+    return drag_ && drag_->isAccepted();
 }
 
 void RecommendViewController::gestureRecognizerStateBegan(const VideoPtr& video, Point point) {
-    dragAccepted_ = false;
+    drag_->reset();
     if (!video) return;
     if (video->type && Value(*video->type).intValue() != 1) {
         Tools::showToastInWindow(kRefusedDragText);
         return;
     }
-    if (!Tools::isNetworkAvailable()) {
-        Tools::showToastInWindow(kit::localizedString("nonetwork"));
-        return;
-    }
-    if (!Tools::isLogined()) {
-        showAlert(kit::localizedString("add_login_tip"), kLoginPromptTag);
-        return;
-    }
-    imageView_->setImage(Image::named("home_pic4"));
-    if (video->bpic) thumbLoader_->load(*video->bpic);
-    const Point origin = thumbOrigin(point);
-    imageView_->setFrame({origin.x, origin.y, 80, 80});
-    imageView_->setHidden(false);
-    dragAccepted_ = true;
-    // SEAM(song-list popup): SongListManager showSongListView (this page's view, 0).
-    if (auto fn = browseHooks().showSongListView) fn(view(), 0);
-    view()->bringSubviewToFront(imageView_.get());
-    if (auto fn = browseHooks().doCheckVideo; fn && video->flvid) fn(*video->flvid);
+    std::weak_ptr<RecommendViewController> weak = self();
+    drag_->begin(*video, thumbOrigin(point), view(), [weak] {
+        if (auto page = weak.lock()) page->showAlert(kit::localizedString("add_login_tip"), kLoginPromptTag);
+    });
 }
 
 void RecommendViewController::gestureRecognizerStateChanged(Point point) {
-    if (!dragAccepted_ || !Tools::isNetworkAvailable() || !Tools::isLogined()) return;
-    const Point origin = thumbOrigin(point);
-    imageView_->setFrame({origin.x, origin.y, 80, 80});
-    // The popup's slot test gets the top-left that is drawn.
-    if (auto fn = browseHooks().onThumbMoved) fn(origin);
+    drag_->move(thumbOrigin(point));
 }
 
 void RecommendViewController::gestureRecognizerStateEnded(const VideoPtr& video) {
-    if (!dragAccepted_) return;
-    dragAccepted_ = false;
-    auto drop = browseHooks().onThumbMoveEnd;
-    if (Tools::isNetworkAvailable() && Tools::isLogined() && drop) {
-        drop(imageView_, video);
-        return;
-    }
-    // An accepted drag always ends: without a drop target it is given up.
-    giveUpDrag();
+    drag_->end(video);
 }
 
 void RecommendViewController::gestureRecognizerStateCancelled() {
-    if (dragAccepted_) giveUpDrag();
+    if (drag_->isAccepted()) drag_->giveUp();
 }
 
 // ---- Play

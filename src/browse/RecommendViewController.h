@@ -21,7 +21,7 @@ class ImageView;
 
 namespace qelu {
 
-class RemoteImage;
+class SongListDrag;
 
 class RecommendViewController : public kit::ui::ViewController,
                                 public RootScrollViewDelegate,
@@ -94,7 +94,7 @@ public:
     [[nodiscard]] const std::shared_ptr<NoNetView>& noNetWorkView() const { return noNetWorkView_; }
     [[nodiscard]] bool first() const { return first_; }
     // Whether the running long press was accepted as a drag to a song list.
-    [[nodiscard]] bool isDragAccepted() const { return dragAccepted_; }
+    [[nodiscard]] bool isDragAccepted() const;
 
     // Whether an external link may be opened: an absolute http or https URL.
     [[nodiscard]] static bool isOpenableURL(const std::optional<std::string>& url);
@@ -108,14 +108,12 @@ private:
     void placeToolbar(bool shown);
     // The thumbnail's top-left for a point in the list's content coordinates.
     [[nodiscard]] kit::ui::Point thumbOrigin(kit::ui::Point point) const;
-    void giveUpDrag();
 
     std::shared_ptr<RootScrollView> rootScrollView_;
     std::shared_ptr<kit::ui::ImageView> imageView_;
-    std::shared_ptr<RemoteImage> thumbLoader_;
     bool first_ = false;
     std::shared_ptr<NoNetView> noNetWorkView_;
-    bool dragAccepted_ = false;
+    std::unique_ptr<SongListDrag> drag_;
 };
 
 } // namespace qelu

@@ -117,10 +117,12 @@ TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
     EXPECT_EQ(root->currentIndex(), 0);
     EXPECT_EQ(root->selectedViewController()->view()->frame(), Rect(0, 0, 1024, 788));
     EXPECT_EQ(root->navUI()->frame(), Rect(429, 655, 165, 39));
+    EXPECT_EQ(root->viewControllers()[0]->className(), "RecommendViewController");
+    EXPECT_EQ(root->viewControllers()[1]->className(), "TopViewController");
     // The pages not built yet hold their slots under their own names.
     const char* names[] = {"RecommendViewController", "TopViewController", "CategoryViewController",
                            "RandomWatchViewController"};
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 2; i < 4; ++i) {
         auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(root->viewControllers()[i]);
         ASSERT_TRUE(pending) << i;
         EXPECT_EQ(pending->pageName(), names[i]);
