@@ -106,7 +106,7 @@ ARTWORK = [
     # The grid tile's frame over its picture, and what an empty grid shows.
     ("pic_frame_normal", 244, 151, "frame", {"color": "#3A3D45"}),
     ("pic_frame_pressed", 244, 151, "frame", {"color": "#E8455C", "shade": 0.25}),
-    ("_text_no-results", 304, 109, "icon", {"glyph": "empty", "color": "#6B707A",
+    ("_text_no-results", 304, 109, "icon", {"glyph": "empty", "color": "#8A8F99",
                                             "caption": "没有找到相关的MV"}),
     # The chart: its title, the row picture's placeholder and the rank of the top ten.
     ("text_title_pop", 267, 55, "label", {"text": "排行榜", "color": "#E8455C", "size": 30,

@@ -91,6 +91,7 @@ struct TopViewControllerOutlets {
         titlePicture->setUserInteractionEnabled(false);
         auto table = std::make_shared<TableView>(kTableFrame);
         table->setBackgroundColor(kPageColor);
+        table->rowHeight = TopViewController::kRowHeight;
         auto thumb = std::make_shared<ImageView>(kThumbFrame);
         thumb->setHidden(true);
         thumb->setContentMode(ContentMode::ScaleAspectFill);
