@@ -35,16 +35,6 @@ const Rect kEndLabelFrame{312, 0, 400, 30};
 constexpr double kEndLabelGap = 10;
 // The table is 635 points tall: the end is reached within 4 points of the last row.
 constexpr double kEndReach = 639;
-constexpr double kLongPressDuration = 0.3;
-
-// "page" of a callback as a page number; none when it is not the text of one.
-std::optional<int> pageOf(const Dictionary& callback) {
-    auto text = kit::stringAt(callback, "page");
-    if (!text || text->empty()) return std::nullopt;
-    const int p = Value(*text).intValue();
-    if (p < 1 || std::to_string(p) != *text) return std::nullopt;
-    return p;
-}
 
 const Dictionary* resultOf(const Dictionary& callback) {
     const Value* result = kit::find(callback, "result");
@@ -290,17 +280,6 @@ int CategoryView::numberOfRows(TableView&, int) {
     return rowCount(totalCount_, page_);
 }
 
-const std::vector<VideoPtr>* CategoryView::pageList(int p) const {
-    auto it = dataForDictionary_.find(std::to_string(p));
-    return it == dataForDictionary_.end() ? nullptr : &it->second;
-}
-
-VideoPtr CategoryView::itemForTile(const MVItemView& tile) const {
-    const auto* list = pageList(tile.page());
-    if (!list || tile.index() < 0 || tile.index() >= int(list->size())) return nullptr;
-    return (*list)[std::size_t(tile.index())];
-}
-
 void CategoryView::prepareCell(TableViewCell& cell) {
     auto& row = static_cast<CategoryViewCell&>(cell);
     std::weak_ptr<CategoryView> weak = weak_from_this();
@@ -367,7 +346,7 @@ void CategoryView::loadImagesForOnscreenRows() {
         if (!cell) continue;
         for (int i = 0; i < CategoryViewCell::kTileCount; ++i) {
             auto& tile = *cell->tile(i);
-            auto item = itemForTile(tile);
+            auto item = itemIn(dataForDictionary_, tile.page(), tile.index());
             if (!item) continue;
             tile.setHidden(false);
             if (item->mpic) tile.downloagImage(*item->mpic);
@@ -434,56 +413,24 @@ void CategoryView::hideToast() {
 
 void CategoryView::goToPlayer(Button& button) {
     auto* tile = dynamic_cast<MVItemView*>(button.superviewPtr());
-    auto item = tile ? itemForTile(*tile) : nullptr;
+    auto item = tile ? itemIn(dataForDictionary_, tile->page(), tile->index()) : nullptr;
     if (!item) return;
     if (auto d = categoryDelegate()) d->gotoPlayer(item);
 }
 
 void CategoryView::addPressGesture(View& tile) {
-    auto press = std::make_shared<LongPressGestureRecognizer>();
-    press->minimumPressDuration = kLongPressDuration;
-    press->allowableMovement = 0;
     std::weak_ptr<CategoryView> weak = weak_from_this();
-    press->addTarget(weak, "longPressedOncell", [weak](GestureRecognizer& r) {
+    addTilePress(tile, weak, [weak](GestureRecognizer& r) {
         if (auto self = weak.lock()) self->longPressedOncell(r);
     });
-    tile.setExclusiveTouch(true);
-    tile.addGestureRecognizer(press);
 }
 
 void CategoryView::longPressedOncell(GestureRecognizer& recognizer) {
-    const Point point = recognizer.locationInView(tableView_.get());
-    auto delegate = categoryDelegate();
-    switch (recognizer.state()) {
-    case GestureState::Began: {
-        // Every press starts clean: an earlier press's item is never sent for this one.
-        longPressVideo_.reset();
-        pressBeganSent_ = false;
-        auto* tile = dynamic_cast<MVItemView*>(recognizer.view());
-        auto item = tile ? itemForTile(*tile) : nullptr;
-        if (!item) return;
-        longPressVideo_ = item;
-        pressBeganSent_ = true;
-        if (delegate) delegate->gestureRecognizerStateBegan(item, point);
-        break;
-    }
-    case GestureState::Changed:
-        if (pressBeganSent_ && delegate) delegate->gestureRecognizerStateChanged(point);
-        break;
-    case GestureState::Ended:
-    case GestureState::Cancelled: {
-        if (!pressBeganSent_) break;
-        pressBeganSent_ = false;
-        if (!delegate) break;
-        if (recognizer.state() == GestureState::Cancelled)
-            delegate->gestureRecognizerStateCancelled();
-        else
-            delegate->gestureRecognizerStateEnded(longPressVideo_);
-        break;
-    }
-    default:
-        break;
-    }
+    auto* tile = dynamic_cast<MVItemView*>(recognizer.view());
+    press_.report(
+        recognizer, recognizer.locationInView(tableView_.get()),
+        [&]() -> VideoPtr { return tile ? itemIn(dataForDictionary_, tile->page(), tile->index()) : nullptr; },
+        categoryDelegate().get());
 }
 
 } // namespace qelu

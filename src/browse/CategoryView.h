@@ -18,6 +18,7 @@
 //   grid->tableView()->setTableDelegate(host); host view ->addSubview(grid->tableView());
 //   grid->freshData();  (or grid->setKeyWord(text))  grid->addMVItemViewWithPage(1);
 
+#include "src/browse/MVItemHost.h"
 #include "src/model/Video.h"
 #include "src/protocol/ProtocolTools.h"
 
@@ -42,18 +43,10 @@ namespace qelu {
 
 class MVItemView;
 
-class CategoryScrollViewDelegate1 {
+class CategoryScrollViewDelegate1 : public MVItemHostDelegate {
 public:
-    virtual ~CategoryScrollViewDelegate1() = default;
-    // A long press began on a tile, at a point in the table's content coordinates.
-    virtual void gestureRecognizerStateBegan(const VideoPtr& /*video*/, kit::ui::Point /*point*/) {}
-    virtual void gestureRecognizerStateChanged(kit::ui::Point /*point*/) {}
-    virtual void gestureRecognizerStateEnded(const VideoPtr& /*video*/) {}
-    // The system took a press whose Began was sent: give the drag up.
-    virtual void gestureRecognizerStateCancelled() {}
-    virtual void gotoPlayer(const VideoPtr& /*video*/) {}
     // A list request ended, answered or failed; `firstPageFailure` says why page 1 failed,
-    // when it did.
+    // when it did. Long-press points are in the table's content coordinates.
     virtual void protocolEnd(std::optional<NetworkResultType> /*firstPageFailure*/) {}
     // Page 1 failed after the host's first load.
     virtual void protocolError() {}
@@ -148,10 +141,8 @@ public:
     [[nodiscard]] const std::string& language_id() const { return language_id_; }
     void setLanguage_id(std::string id) { language_id_ = std::move(id); }
     [[nodiscard]] const std::set<int>& failedDataForDictionary() const { return failed_; }
-    [[nodiscard]] const std::map<std::string, std::vector<VideoPtr>>& dataForDictionary() const {
-        return dataForDictionary_;
-    }
-    [[nodiscard]] const VideoPtr& longPressVideo() const { return longPressVideo_; }
+    [[nodiscard]] const PageTable& dataForDictionary() const { return dataForDictionary_; }
+    [[nodiscard]] const VideoPtr& longPressVideo() const { return press_.video(); }
     [[nodiscard]] int page() const { return page_; }
     void setPage(int page) { page_ = page; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Label>& lastLael() const { return lastLael_; }
@@ -162,12 +153,11 @@ public:
     // The list shown is the cached first page, whatever filters are set now.
     [[nodiscard]] bool showsCachedPage() const { return showsCachedPage_; }
     // The page table's list for a page, nullptr when absent.
-    [[nodiscard]] const std::vector<VideoPtr>* pageList(int p) const;
+    [[nodiscard]] const std::vector<VideoPtr>* pageList(int p) const { return pageListIn(dataForDictionary_, p); }
     // The empty-result picture.
     [[nodiscard]] std::shared_ptr<kit::ui::View> noResultsView() const;
 
 private:
-    [[nodiscard]] VideoPtr itemForTile(const MVItemView& tile) const;
     void fillCell(kit::ui::TableViewCell& cell, int row);
     void prepareCell(kit::ui::TableViewCell& cell);
     // Every request dropped without a callback, none remembered (the list starts over).
@@ -188,10 +178,9 @@ private:
     std::string area_id_;
     std::string style_id_;
     std::set<int> failed_;
-    VideoPtr longPressVideo_;
-    bool pressBeganSent_ = false;
+    TilePressReport press_;
     std::string singer_id_;
-    std::map<std::string, std::vector<VideoPtr>> dataForDictionary_;
+    PageTable dataForDictionary_;
     int page_ = 1;
     std::shared_ptr<kit::ui::Label> lastLael_;
     std::string language_id_;

@@ -2,6 +2,7 @@
 
 #include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
+#include "src/browse/PageNotifications.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
 #include "src/player/PlayerEntrySequence.h"
@@ -33,7 +34,6 @@ namespace {
 
 const Rect kPageFrame{0, 0, 1024, 788};
 const Rect kListFrame{0, 20, 1024, 768};
-const Rect kThumbFrame{0, 0, 80, 80};
 const Rect kNoNetworkFrame{0, 0, 1024, 788};
 constexpr double kThumbHalf = 40;
 constexpr const char* kThumbPlaceholder = "home_pic4";
@@ -70,11 +70,7 @@ struct RecommendViewControllerOutlets {
         auto view = std::make_shared<View>(kPageFrame);
         view->setBackgroundColor(kPageColor);
         auto list = RootScrollView::create(kListFrame);
-        auto thumb = std::make_shared<ImageView>(kThumbFrame);
-        thumb->setHidden(true);
-        thumb->setContentMode(ContentMode::ScaleAspectFill);
-        thumb->setClipsToBounds(true);
-        thumb->setUserInteractionEnabled(false);
+        auto thumb = SongListDrag::makeThumb();
         view->addSubview(list);
         view->addSubview(thumb);
         if (owner) {
@@ -116,8 +112,7 @@ void RecommendViewController::viewDidLoad() {
     if (!rootScrollView_) {
         // A view set from outside: the list and the thumbnail still belong to the page.
         rootScrollView_ = RootScrollView::create(kListFrame);
-        imageView_ = std::make_shared<ImageView>(kThumbFrame);
-        imageView_->setHidden(true);
+        imageView_ = SongListDrag::makeThumb();
         view()->addSubview(rootScrollView_);
         view()->addSubview(imageView_);
     }
@@ -269,19 +264,10 @@ void RecommendViewController::clickAlert(MyAlertView& alertView, int type) {
 // ---- Notifications
 
 void RecommendViewController::addNotification() {
-    auto& center = kit::NotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    std::weak_ptr<RecommendViewController> weak = self();
-    std::weak_ptr<const void> owner = std::static_pointer_cast<const void>(self());
-    auto on = [&](const char* name, void (RecommendViewController::*handler)()) {
-        center.addObserver(owner, name, nullptr, [weak, handler](const kit::Notification&) {
-            if (auto page = weak.lock()) ((*page).*handler)();
-        });
-    };
-    on(kRefreshNotification, &RecommendViewController::freshData);
-    on(kNavExpandNotification, &RecommendViewController::navexpand);
-    on(kit::ApplicationDidEnterBackgroundNotification, &RecommendViewController::enterBackground);
-    on(kit::ApplicationDidBecomeActiveNotification, &RecommendViewController::becomeActive);
+    observeWhileShown(self(), {{kRefreshNotification, &RecommendViewController::freshData},
+                               {kNavExpandNotification, &RecommendViewController::navexpand},
+                               {kit::ApplicationDidEnterBackgroundNotification, &RecommendViewController::enterBackground},
+                               {kit::ApplicationDidBecomeActiveNotification, &RecommendViewController::becomeActive}});
 }
 
 void RecommendViewController::removeNotication() {

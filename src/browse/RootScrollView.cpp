@@ -30,7 +30,6 @@ const Rect kCarouselFrame{13, 16, 659, 523};
 const Rect kStripFrame{2, 0, 658, 523};
 constexpr double kLogoWidth = 162, kLogoHeight = 39;
 const Color kEndTextColor{1.0, 0.901, 0.74901, 1};
-constexpr double kLongPressDuration = 0.3;
 constexpr double kHighlightReturn = 0.5;
 constexpr double kTileHeight = 201;
 constexpr double kContentTail = 7;
@@ -46,15 +45,6 @@ std::vector<VideoPtr> videosAt(const Dictionary& d, std::string_view key) {
     const Value* v = kit::find(d, key);
     if (!v || !v->isArray()) return {};
     return Video::videosWithDictionary(v);
-}
-
-std::optional<int> pageOf(const Dictionary& answer) {
-    auto text = kit::stringAt(answer, "page");
-    if (!text || text->empty()) return std::nullopt;
-    const Value v(*text);
-    const int p = v.intValue();
-    if (p < 1 || std::to_string(p) != *text) return std::nullopt;
-    return p;
 }
 
 } // namespace
@@ -132,8 +122,7 @@ void RootScrollView::initData() {
     otherArray_.clear();
     dataForDictionary_.clear();
     failed_.clear();
-    longPressedVideo_.reset();
-    pressBeganSent_ = false;
+    press_ = {};
 
     lastLael_ = std::make_shared<Label>();
     lastLael_->setText(kEndText);
@@ -192,14 +181,7 @@ std::vector<std::shared_ptr<MVItemView>> RootScrollView::tiles() const {
 }
 
 const std::vector<VideoPtr>* RootScrollView::pageList(int p) const {
-    auto it = dataForDictionary_.find(std::to_string(p));
-    return it == dataForDictionary_.end() ? nullptr : &it->second;
-}
-
-VideoPtr RootScrollView::itemForTile(const MVItemView& tile) const {
-    const auto* list = pageList(tile.page());
-    if (!list || tile.index() < 0 || tile.index() >= int(list->size())) return nullptr;
-    return (*list)[std::size_t(tile.index())];
+    return pageListIn(dataForDictionary_, p);
 }
 
 // ---- Requests and answers
@@ -332,7 +314,7 @@ void RootScrollView::refreshFailedUI(ScrollView& scrollView) {
     for (auto& tile : tiles()) {
         const Rect f = tile->frame();
         if (f.y() + f.height() > top && f.y() < top + kScreenHeight) {
-            auto item = itemForTile(*tile);
+            auto item = itemIn(dataForDictionary_, tile->page(), tile->index());
             if (item && item->bpic) tile->downloagImage(*item->bpic);
         }
     }
@@ -392,21 +374,16 @@ void RootScrollView::playVideo(int index) {
 void RootScrollView::goToPlayer(Button& button) {
     auto* tile = dynamic_cast<MVItemView*>(button.superviewPtr());
     if (!tile) return;
-    auto item = itemForTile(*tile);
+    auto item = itemIn(dataForDictionary_, tile->page(), tile->index());
     if (!item) return;
     if (auto d = rootDelegate()) d->gotoPlayer(item);
 }
 
 void RootScrollView::addPressGesture(View& view) {
-    auto press = std::make_shared<LongPressGestureRecognizer>();
-    press->minimumPressDuration = kLongPressDuration;
-    press->allowableMovement = 0;
     std::weak_ptr<RootScrollView> weak = self();
-    press->addTarget(weak, "longPressedOncell", [weak](GestureRecognizer& r) {
+    addTilePress(view, weak, [weak](GestureRecognizer& r) {
         if (auto self = weak.lock()) self->longPressedOncell(r);
     });
-    view.setExclusiveTouch(true);
-    view.addGestureRecognizer(press);
 }
 
 void RootScrollView::longPressedOncell(GestureRecognizer& recognizer) {
@@ -414,18 +391,12 @@ void RootScrollView::longPressedOncell(GestureRecognizer& recognizer) {
     auto* tile = dynamic_cast<MVItemView*>(view);
     const bool onCarousel = focusScrollView_ && view == focusScrollView_.get();
     if (!tile && !onCarousel) return;
-    const Point point = recognizer.locationInView(this);
-    auto delegate = rootDelegate();
+    // The press highlight and the carousel's pause, around what the delegate hears.
     switch (recognizer.state()) {
-    case GestureState::Began: {
-        // Every press starts clean: an earlier press's item is never sent for this one.
-        longPressedVideo_.reset();
-        pressBeganSent_ = false;
+    case GestureState::Began:
         if (focusScrollView_) focusScrollView_->stopTimer();
-        VideoPtr item;
         if (tile) {
             setFoucusState(tile, 1);
-            item = itemForTile(*tile);
             std::weak_ptr<MVItemView> weakTile = std::static_pointer_cast<MVItemView>(tile->sharedFromThis());
             std::weak_ptr<RootScrollView> weak = self();
             kit::RunLoop::main().performAfterDelay(weakTile, "changeNormal", kHighlightReturn,
@@ -436,47 +407,31 @@ void RootScrollView::longPressedOncell(GestureRecognizer& recognizer) {
                                                    });
         } else {
             setFoucusState(nullptr, 2);
-            if (foucusArray_.empty()) return;
-            const int current = focusScrollView_->pageControl()->currentPage();
-            if (current >= 0 && current < int(foucusArray_.size())) item = foucusArray_[std::size_t(current)];
-            std::weak_ptr<RootScrollView> weak = self();
-            kit::RunLoop::main().performAfterDelay(weak, "changeFoucs", kHighlightReturn, [weak] {
-                if (auto self = weak.lock()) self->changeFoucs();
-            });
+            if (!foucusArray_.empty()) {
+                std::weak_ptr<RootScrollView> weak = self();
+                kit::RunLoop::main().performAfterDelay(weak, "changeFoucs", kHighlightReturn, [weak] {
+                    if (auto self = weak.lock()) self->changeFoucs();
+                });
+            }
         }
-        if (item) {
-            longPressedVideo_ = item;
-            pressBeganSent_ = true;
-            if (delegate) delegate->gestureRecognizerStateBegan(item, point);
-        }
-        break;
-    }
-    case GestureState::Changed:
-        if (pressBeganSent_ && delegate) delegate->gestureRecognizerStateChanged(point);
         break;
     case GestureState::Ended:
-    case GestureState::Cancelled: {
-        const bool cancelled = recognizer.state() == GestureState::Cancelled;
-        if (tile) {
-            setFoucusState(tile, 0);
-        } else {
-            setFoucusState(nullptr, 3);
-            if (foucusArray_.empty()) break;
-        }
-        if (focusScrollView_) focusScrollView_->startTimer();
-        const bool sent = pressBeganSent_;
-        auto item = longPressedVideo_;
-        pressBeganSent_ = false;
-        if (!sent || !delegate) break;
-        if (cancelled)
-            delegate->gestureRecognizerStateCancelled();
-        else
-            delegate->gestureRecognizerStateEnded(item);
+    case GestureState::Cancelled:
+        setFoucusState(tile, tile ? 0 : 3);
+        if (focusScrollView_ && (tile || !foucusArray_.empty())) focusScrollView_->startTimer();
         break;
-    }
     default:
         break;
     }
+    press_.report(
+        recognizer, recognizer.locationInView(this),
+        [&]() -> VideoPtr {
+            if (tile) return itemIn(dataForDictionary_, tile->page(), tile->index());
+            const int current = focusScrollView_->pageControl()->currentPage();
+            if (current < 0 || current >= int(foucusArray_.size())) return nullptr;
+            return foucusArray_[std::size_t(current)];
+        },
+        rootDelegate().get());
 }
 
 void RootScrollView::changeFoucs() {

@@ -10,6 +10,7 @@
 // the drag end to vScrollViewDidEndDragging.
 
 #include "src/browse/FocusScrollView.h"
+#include "src/browse/MVItemHost.h"
 #include "src/model/Video.h"
 #include "src/protocol/ProtocolTools.h"
 
@@ -32,16 +33,8 @@ namespace qelu {
 
 class MVItemView;
 
-class RootScrollViewDelegate {
+class RootScrollViewDelegate : public MVItemHostDelegate {
 public:
-    virtual ~RootScrollViewDelegate() = default;
-    // A long press began on an item, at a point in the list's content coordinates.
-    virtual void gestureRecognizerStateBegan(const VideoPtr& /*video*/, kit::ui::Point /*point*/) {}
-    virtual void gestureRecognizerStateChanged(kit::ui::Point /*point*/) {}
-    virtual void gestureRecognizerStateEnded(const VideoPtr& /*video*/) {}
-    // The system took a press whose Began was sent: give the drag up.
-    virtual void gestureRecognizerStateCancelled() {}
-    virtual void gotoPlayer(const VideoPtr& /*video*/) {}
     // After every answer and after a page-1 failure: whether there is content to show.
     virtual void freshNetWorkUI(bool /*ok*/) {}
 };
@@ -128,15 +121,13 @@ public:
     [[nodiscard]] const std::shared_ptr<FocusScrollView>& focusScrollView() const { return focusScrollView_; }
     [[nodiscard]] const std::vector<VideoPtr>& foucusArray() const { return foucusArray_; }
     [[nodiscard]] const std::vector<VideoPtr>& otherArray() const { return otherArray_; }
-    [[nodiscard]] const std::map<std::string, std::vector<VideoPtr>>& dataForDictionary() const {
-        return dataForDictionary_;
-    }
+    [[nodiscard]] const PageTable& dataForDictionary() const { return dataForDictionary_; }
     [[nodiscard]] const std::set<int>& failedDataForDictionary() const { return failed_; }
     [[nodiscard]] const std::set<int>& pagesInFlight() const { return inFlight_; }
     [[nodiscard]] int totalCount() const { return totalCount_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Label>& lastLael() const { return lastLael_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& logoImageView() const { return logoImageView_; }
-    [[nodiscard]] const VideoPtr& longPressedVideo() const { return longPressedVideo_; }
+    [[nodiscard]] const VideoPtr& longPressedVideo() const { return press_.video(); }
     void setRootDelegate(std::weak_ptr<RootScrollViewDelegate> d) { rootDelegate_ = std::move(d); }
     [[nodiscard]] std::shared_ptr<RootScrollViewDelegate> rootDelegate() const {
         return rootDelegate_.lock();
@@ -145,20 +136,18 @@ public:
 private:
     [[nodiscard]] std::shared_ptr<RootScrollView> self();
     void updateContentSize(const MVItemView& lastTile);
-    [[nodiscard]] VideoPtr itemForTile(const MVItemView& tile) const;
 
     std::shared_ptr<ProtocolTools> protocolTools_;
     int page_ = 1;
     std::shared_ptr<FocusScrollView> focusScrollView_;
     std::vector<VideoPtr> foucusArray_;
     std::vector<VideoPtr> otherArray_;
-    std::map<std::string, std::vector<VideoPtr>> dataForDictionary_;
+    PageTable dataForDictionary_;
     std::set<int> failed_;
     int totalCount_ = 0;
     std::shared_ptr<kit::ui::Label> lastLael_;
     std::shared_ptr<kit::ui::ImageView> logoImageView_;
-    VideoPtr longPressedVideo_;
-    bool pressBeganSent_ = false;
+    TilePressReport press_;
     std::weak_ptr<RootScrollViewDelegate> rootDelegate_;
     std::set<int> inFlight_;
     std::set<int> inFlightAtDetach_;

@@ -26,6 +26,15 @@ SongListDrag::SongListDrag(std::shared_ptr<ImageView> thumb, std::string placeho
 
 SongListDrag::~SongListDrag() = default;
 
+std::shared_ptr<ImageView> SongListDrag::makeThumb() {
+    auto thumb = std::make_shared<ImageView>(Rect(0, 0, kThumbSide, kThumbSide));
+    thumb->setHidden(true);
+    thumb->setContentMode(ContentMode::ScaleAspectFill);
+    thumb->setClipsToBounds(true);
+    thumb->setUserInteractionEnabled(false);
+    return thumb;
+}
+
 bool SongListDrag::begin(const Video& video, Point topLeft, const std::shared_ptr<View>& host,
                          const std::function<void()>& askLogin) {
     accepted_ = false;

@@ -45,6 +45,9 @@ public:
     // The thumbnail hidden and the drag forgotten, the popup left to its owner (the page leaves).
     void reset();
 
+    // The hidden 80 x 80 thumbnail a page keeps over its list for the drag.
+    [[nodiscard]] static std::shared_ptr<kit::ui::ImageView> makeThumb();
+
     [[nodiscard]] bool isAccepted() const { return accepted_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& thumb() const { return thumb_; }
 

@@ -3,6 +3,7 @@
 #include "src/account/AccountLogicView.h"
 #include "src/app/MVRootViewController.h"
 #include "src/browse/BrowseHooks.h"
+#include "src/browse/PageNotifications.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/ViewGesture.h"
@@ -40,7 +41,6 @@ const Rect kPageFrame{0, 0, 1024, 788};
 const Rect kTitleBarFrame{0, TopViewController::kToolbarHidden.titleY, 1024, 129};
 const Rect kTitlePictureFrame{36, TopViewController::kToolbarHidden.titleImageY, 267, 55};
 const Rect kTableFrame{0, TopViewController::kToolbarHidden.tableY, 1024, 659};
-const Rect kThumbFrame{0, 0, 80, 80};
 const Color kPageColor = Color::rgb255(28, 29, 33);
 const Color kTitleBarColor = Color::rgb255(34, 36, 41);
 constexpr const char* kTitlePicture = "text_title_pop";
@@ -92,11 +92,7 @@ struct TopViewControllerOutlets {
         auto table = std::make_shared<TableView>(kTableFrame);
         table->setBackgroundColor(kPageColor);
         table->rowHeight = TopViewController::kRowHeight;
-        auto thumb = std::make_shared<ImageView>(kThumbFrame);
-        thumb->setHidden(true);
-        thumb->setContentMode(ContentMode::ScaleAspectFill);
-        thumb->setClipsToBounds(true);
-        thumb->setUserInteractionEnabled(false);
+        auto thumb = SongListDrag::makeThumb();
         view->addSubview(title);
         view->addSubview(titlePicture);
         view->addSubview(table);
@@ -281,18 +277,9 @@ void TopViewController::protocolError(const Dictionary& error) {
 // ---- Notifications
 
 void TopViewController::addNotification() {
-    auto& center = kit::NotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    std::weak_ptr<TopViewController> weak = self();
-    std::weak_ptr<const void> owner = std::static_pointer_cast<const void>(self());
-    auto on = [&](const char* name, void (TopViewController::*handler)()) {
-        center.addObserver(owner, name, nullptr, [weak, handler](const kit::Notification&) {
-            if (auto page = weak.lock()) ((*page).*handler)();
-        });
-    };
-    on(kRefreshNotification, &TopViewController::reFreshData);
-    on(kNavExpandNotification, &TopViewController::navexpand);
-    on(kit::ApplicationDidEnterBackgroundNotification, &TopViewController::enterBackground);
+    observeWhileShown(self(), {{kRefreshNotification, &TopViewController::reFreshData},
+                               {kNavExpandNotification, &TopViewController::navexpand},
+                               {kit::ApplicationDidEnterBackgroundNotification, &TopViewController::enterBackground}});
 }
 
 void TopViewController::removeNotication() {
@@ -455,49 +442,18 @@ VideoPtr TopViewController::itemAt(int row) const {
 // ---- Long press and the drag to a song list
 
 void TopViewController::addPressGesture(View& view) {
-    auto press = std::make_shared<LongPressGestureRecognizer>();
-    press->minimumPressDuration = 0.3;
-    press->allowableMovement = 0;
     std::weak_ptr<TopViewController> weak = self();
-    press->addTarget(weak, "longPressedOncell", [weak](GestureRecognizer& r) {
+    addTilePress(view, weak, [weak](GestureRecognizer& r) {
         if (auto page = weak.lock()) page->longPressedOncell(r);
     });
-    view.setExclusiveTouch(true);
-    view.addGestureRecognizer(press);
 }
 
 void TopViewController::longPressedOncell(GestureRecognizer& recognizer) {
-    const Point point = recognizer.locationInView(view().get());
-    switch (recognizer.state()) {
-    case GestureState::Began: {
-        // Every press starts clean: an earlier press's item is never sent for this one, and a
-        // row without an item (the list changed meanwhile) starts nothing.
-        longPressVideo_.reset();
-        pressBeganSent_ = false;
-        auto* button = dynamic_cast<Button*>(recognizer.view());
-        auto item = button ? itemAt(button->tag()) : nullptr;
-        if (!item) return;
-        longPressVideo_ = item;
-        pressBeganSent_ = true;
-        gestureRecognizerStateBegan(item, point);
-        break;
-    }
-    case GestureState::Changed:
-        if (pressBeganSent_) gestureRecognizerStateChanged(point);
-        break;
-    case GestureState::Ended:
-    case GestureState::Cancelled: {
-        if (!pressBeganSent_) break;
-        pressBeganSent_ = false;
-        if (recognizer.state() == GestureState::Cancelled)
-            gestureRecognizerStateCancelled();
-        else
-            gestureRecognizerStateEnded(longPressVideo_);
-        break;
-    }
-    default:
-        break;
-    }
+    // A row whose item is gone (the chart changed meanwhile) starts nothing.
+    auto* button = dynamic_cast<Button*>(recognizer.view());
+    press_.report(
+        recognizer, recognizer.locationInView(view().get()),
+        [&]() -> VideoPtr { return button ? itemAt(button->tag()) : nullptr; }, this);
 }
 
 bool TopViewController::isDragAccepted() const {

@@ -5,6 +5,7 @@
 // onto a song list. A pull on the table, or a downward finger drag on the page, brings the
 // shared search toolbar down.
 
+#include "src/browse/MVItemHost.h"
 #include "src/model/Video.h"
 #include "src/protocol/ProtocolTools.h"
 #include "src/widgets/MyAlertView.h"
@@ -35,7 +36,8 @@ class TopViewController : public kit::ui::ViewController,
                           public kit::ui::TableViewDelegate,
                           public ProtocolToolsDelegate,
                           public MyAlertDelegate,
-                          public NoNetViewDelegate {
+                          public NoNetViewDelegate,
+                          public MVItemHostDelegate {
 public:
     static constexpr const char* kPageName = "TopVC";
     static constexpr const char* kProtocol = "get_top_videos";
@@ -110,11 +112,11 @@ public:
     // ---- Long press, drag to a song list, play
     void addPressGesture(kit::ui::View& view);
     void longPressedOncell(kit::ui::GestureRecognizer& recognizer);
-    void gestureRecognizerStateBegan(const VideoPtr& video, kit::ui::Point point);
-    void gestureRecognizerStateChanged(kit::ui::Point point);
-    void gestureRecognizerStateEnded(const VideoPtr& video);
-    // The system took a press whose Began was sent: give the drag up.
-    void gestureRecognizerStateCancelled();
+    // The page is its rows' own host: points are in the page's view.
+    void gestureRecognizerStateBegan(const VideoPtr& video, kit::ui::Point point) override;
+    void gestureRecognizerStateChanged(kit::ui::Point point) override;
+    void gestureRecognizerStateEnded(const VideoPtr& video) override;
+    void gestureRecognizerStateCancelled() override;
     void showAlert(const std::string& text, int tag);
     void clickAlert(MyAlertView& alertView, int type) override;
     void goToPlayer(kit::ui::Button& button);
@@ -138,7 +140,7 @@ public:
 
     [[nodiscard]] const std::shared_ptr<kit::ui::TableView>& tableV() const { return tableV_; }
     [[nodiscard]] const std::vector<VideoPtr>& dataArray() const { return dataArray_; }
-    [[nodiscard]] const VideoPtr& longPressVideo() const { return longPressVideo_; }
+    [[nodiscard]] const VideoPtr& longPressVideo() const { return press_.video(); }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& titleV() const { return titleV_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& titleIV() const { return titleIV_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& longTouchIV() const { return longTouchIV_; }
@@ -161,8 +163,7 @@ private:
 
     std::shared_ptr<kit::ui::TableView> tableV_;
     std::vector<VideoPtr> dataArray_;
-    VideoPtr longPressVideo_;
-    bool pressBeganSent_ = false;
+    TilePressReport press_;
     std::shared_ptr<kit::ui::View> titleV_;
     std::shared_ptr<kit::ui::ImageView> titleIV_;
     std::shared_ptr<kit::ui::ImageView> longTouchIV_;

@@ -15,7 +15,7 @@
 #include "src/protocol/Tools.h"
 #include "src/widgets/MyAlertView.h"
 
-#include "tests/src/protocol/SpineFixture.h"
+#include "tests/src/browse/BrowseFixture.h"
 
 #include "devserver/Media.h"
 
@@ -23,19 +23,14 @@
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
 #include "kit/media/MoviePlayer.h"
-#include "kit/net/ImageCache.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/services/Analytics.h"
 #include "kit/storage/Files.h"
-#include "kit/storage/Home.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
-#include "kit/ui/ProgressHUD.h"
-#include "kit/ui/TouchDriver.h"
-#include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +45,10 @@ using qelu::TopViewController;
 using qelu::Video;
 using qelu::VideoPtr;
 
-class ChartTest : public spine_test::SpineTest {
+class ChartTest : public browse_test::BrowseTest {
 protected:
     void SetUp() override {
-        SpineTest::SetUp();
-        kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/" + kit::ImageCache::kFolderName);
-        window = std::make_shared<Window>();
-        window->makeKeyAndVisible();
+        BrowseTest::SetUp();
         auto& hooks = qelu::browseHooks();
         hooks.dismissSongListView = [this] { ++popupDismissals; };
         hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
@@ -72,8 +64,7 @@ protected:
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
         page.reset();
-        window.reset();
-        SpineTest::TearDown();
+        BrowseTest::TearDown();
     }
 
     void launch() {
@@ -103,18 +94,10 @@ protected:
         table().scrollToRow({0, row}, TableViewScrollPosition::Middle, false);
         return std::dynamic_pointer_cast<TopCell>(table().cellForRow({0, row}));
     }
-    [[nodiscard]] std::vector<std::string> toasts(const View& view) const {
-        std::vector<std::string> out;
-        for (auto& hud : ProgressHUD::allHUDsForView(view))
-            if (hud->isShowing()) out.push_back(hud->labelText());
-        return out;
-    }
+    [[nodiscard]] static std::vector<std::string> toasts(const View& view) { return toastsOn(view); }
     [[nodiscard]] bool hudOnPage() const { return !toasts(*page->view()).empty(); }
     [[nodiscard]] bool placeholderShown() const {
         return page->noNetView() && page->noNetView()->superview() == page->view();
-    }
-    static Point centerOf(const View& v) {
-        return v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
     }
     void setTopAnswer(kit::Value data) {
         server_->handle("get_top_videos", [data](const devserver::ApiRequest&) { return devserver::okReply(data, 10); });
@@ -127,9 +110,7 @@ protected:
     }
     static void login() { StorageTools::saveValueWithKey("user_hex", Value("hex")); }
 
-    std::shared_ptr<Window> window;
     std::shared_ptr<TopViewController> page;
-    TouchDriver touches;
     int popupDismissals = 0;
     int popups = 0;
     std::vector<Point> moved;

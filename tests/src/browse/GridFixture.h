@@ -1,6 +1,5 @@
 #pragma once
-// The paged grid in a fresh app world (temporary home, manual clock, the devserver, Wi-Fi),
-// hosted by a small screen that uses it the way the category and search pages do: it adds
+// The paged grid in a fresh app world, hosted by a small screen that uses it the way the category and search pages do: it adds
 // the grid's table to its view, is the table's delegate and forwards the scroll events.
 
 #include "src/browse/CategoryView.h"
@@ -8,15 +7,11 @@
 #include "src/browse/MVItemView.h"
 #include "src/protocol/StorageTools.h"
 
-#include "tests/src/protocol/SpineFixture.h"
+#include "tests/src/browse/BrowseFixture.h"
 
 #include "devserver/ListingApi.h"
 
-#include "kit/net/ImageCache.h"
-#include "kit/storage/Home.h"
-#include "kit/ui/TouchDriver.h"
 #include "kit/ui/ViewController.h"
-#include "kit/ui/Window.h"
 
 #include <optional>
 #include <set>
@@ -81,19 +76,12 @@ private:
     int type_;
 };
 
-class GridTest : public spine_test::SpineTest {
+class GridTest : public browse_test::BrowseTest {
 protected:
-    void SetUp() override {
-        SpineTest::SetUp();
-        kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/" + kit::ImageCache::kFolderName);
-        window = std::make_shared<Window>();
-        window->makeKeyAndVisible();
-    }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
         host.reset();
-        window.reset();
-        SpineTest::TearDown();
+        BrowseTest::TearDown();
     }
 
     // A host of the given type on screen; the grid is set up and has asked for nothing yet.
@@ -145,33 +133,11 @@ protected:
             out.push_back(r.params ? kit::stringAt(*r.params, key).value_or("?") : "?");
         return out;
     }
-    [[nodiscard]] std::multiset<std::string> pictureHits() const {
-        std::multiset<std::string> out;
-        for (const auto& r : server_->requests())
-            if (r.path.rfind("/pic/", 0) == 0) out.insert(r.path);
-        return out;
-    }
-    // Waits until the picture loads in flight have landed.
-    void settlePictures() {
-        std::size_t last = pictureHits().size();
-        for (int i = 0; i < 20; ++i) {
-            env_->runUntil([] { return false; }, 0.05);
-            std::size_t now = pictureHits().size();
-            if (now == last && i > 2) break;
-            last = now;
-        }
-    }
     // The row's cell, when the row is on screen.
     [[nodiscard]] std::shared_ptr<CategoryViewCell> row(int r) const {
         return std::dynamic_pointer_cast<CategoryViewCell>(table().cellForRow({0, r}));
     }
-    static Point centerOf(const View& v) {
-        return v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
-    }
-
-    std::shared_ptr<Window> window;
     std::shared_ptr<GridHost> host;
-    TouchDriver touches;
 };
 
 } // namespace grid_test

@@ -1,7 +1,6 @@
 #pragma once
-// The home page in a fresh app world (kit::testing::Environment: temporary home, manual
-// clock, every host on an in-process devserver, Wi-Fi): a key window whose root is the home
-// page, as the root page controller's first slot shows it.
+// The home page in a fresh app world: a key window whose root is the home page, as the root
+// page controller's first slot shows it.
 
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/MVItemView.h"
@@ -9,18 +8,14 @@
 #include "src/browse/RootScrollView.h"
 #include "src/protocol/StorageTools.h"
 
-#include "tests/src/protocol/SpineFixture.h"
+#include "tests/src/browse/BrowseFixture.h"
 
 #include "devserver/BrowseApi.h"
 
-#include "kit/net/ImageCache.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
-#include "kit/storage/Home.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
-#include "kit/ui/TouchDriver.h"
-#include "kit/ui/Window.h"
 
 #include <set>
 #include <string>
@@ -33,15 +28,12 @@ using qelu::MVItemView;
 using qelu::RecommendViewController;
 using qelu::RootScrollView;
 
-class HomeTest : public spine_test::SpineTest {
+class HomeTest : public browse_test::BrowseTest {
 protected:
     void SetUp() override {
-        SpineTest::SetUp();
-        kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/" + kit::ImageCache::kFolderName);
+        BrowseTest::SetUp();
         // Every launch resets the first-appearance flag, as the application delegate does.
         qelu::StorageTools::saveValueWithKey("isfirstRec", kit::Value("yes"));
-        window = std::make_shared<Window>();
-        window->makeKeyAndVisible();
         showNavViewObserver = kit::NotificationCenter::defaultCenter().addObserver(
             lifetime, RootScrollView::kShowNavViewNotification, nullptr,
             [this](const kit::Notification&) { ++showNavViewPosts; });
@@ -49,8 +41,7 @@ protected:
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
         page.reset();
-        window.reset();
-        SpineTest::TearDown();
+        BrowseTest::TearDown();
     }
 
     // A launch of the home page: made, put on screen, settled.
@@ -95,24 +86,6 @@ protected:
         return out;
     }
 
-    // Picture requests the devserver has seen (paths).
-    [[nodiscard]] std::multiset<std::string> pictureHits() const {
-        std::multiset<std::string> out;
-        for (const auto& r : server_->requests())
-            if (r.path.rfind("/pic/", 0) == 0) out.insert(r.path);
-        return out;
-    }
-    // Waits until the picture loads in flight have landed.
-    void settlePictures() {
-        std::size_t last = pictureHits().size();
-        for (int i = 0; i < 20; ++i) {
-            env_->runUntil([] { return false; }, 0.05);
-            std::size_t now = pictureHits().size();
-            if (now == last && i > 2) break;
-            last = now;
-        }
-    }
-
     // The items of the feed as the devserver hands them out.
     [[nodiscard]] devserver::RecommendFeed feed() { return devserver::recommendFeed(server_->catalogue()); }
     void setFeed(kit::Dictionary settings) {
@@ -135,12 +108,7 @@ protected:
         return n;
     }
     // The texts of the toasts and overlays on the window.
-    [[nodiscard]] std::vector<std::string> toasts() const {
-        std::vector<std::string> out;
-        for (auto& hud : ProgressHUD::allHUDsForView(*window))
-            if (hud->isShowing()) out.push_back(hud->labelText());
-        return out;
-    }
+    [[nodiscard]] std::vector<std::string> toasts() const { return toastsOn(*window); }
     [[nodiscard]] bool hudOnPage() const {
         for (auto& hud : ProgressHUD::allHUDsForView(*page->view()))
             if (hud->isShowing()) return true;
@@ -157,13 +125,7 @@ protected:
                                                       nullptr);
     }
 
-    static Point centerOf(const View& v) {
-        return v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
-    }
-
-    std::shared_ptr<Window> window;
     std::shared_ptr<RecommendViewController> page;
-    TouchDriver touches;
     std::shared_ptr<int> lifetime = std::make_shared<int>(0);
     std::uint64_t showNavViewObserver = 0;
     int showNavViewPosts = 0;
