@@ -48,4 +48,12 @@ struct BrowseHooks {
 // The process-wide slots.
 [[nodiscard]] BrowseHooks& browseHooks();
 
+// The calls the pages make through the slots (an empty slot: nothing, or no toolbar).
+[[nodiscard]] std::shared_ptr<kit::ui::View> searchView();
+void searchViewFreshUI(int uiType);
+void dismissSongListView();
+// The root page controller's page indicator, while a page's list moves.
+void rootAddNavView();
+void rootRemoveNavView();
+
 } // namespace qelu

@@ -41,23 +41,6 @@ const Color kPageColor = Color::rgb255(28, 29, 33);
 constexpr const char* kRefusedDragText = "抱歉，无法添加非单曲MV资源";
 constexpr const char* kBadLinkText = "链接出错啦";
 
-void addNavView() {
-    if (auto root = MVRootViewController::shared()) root->addNavView();
-}
-
-void removeNavView() {
-    if (auto root = MVRootViewController::shared()) root->removeNavView();
-}
-
-std::shared_ptr<View> searchView() {
-    auto& hooks = browseHooks();
-    return hooks.searchView ? hooks.searchView() : nullptr;
-}
-
-void dismissSongListView() {
-    if (auto fn = browseHooks().dismissSongListView) fn();
-}
-
 bool hasCache() {
     return StorageTools::valueForKey(RootScrollView::kCacheKey).has_value();
 }
@@ -144,7 +127,7 @@ void RecommendViewController::viewWillAppear(bool) {
         placeToolbar(false);
     }
     kit::Analytics::shared().beginLogPageView(kPageName);
-    if (auto fn = browseHooks().searchViewFreshUI) fn(2);
+    searchViewFreshUI(2);
     if (firstPageLost && !rootScrollView_->pageList(1))
         freshData();
     else
@@ -230,7 +213,7 @@ void RecommendViewController::hiddenHUD() {
 
 void RecommendViewController::freshNetWorkUI(bool ok) {
     hiddenHUD();
-    if (auto fn = browseHooks().searchViewFreshUI) fn(2);
+    searchViewFreshUI(2);
     if (!ok) {
         noNetWorkView_->setFrame(kNoNetworkFrame);
         view()->addSubview(noNetWorkView_);
@@ -363,19 +346,19 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
 
 void RecommendViewController::scrollViewDidScroll(ScrollView& scrollView) {
     rootScrollView_->vScrollViewDidScroll(scrollView);
-    addNavView();
+    rootAddNavView();
 }
 
 void RecommendViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) {
     rootScrollView_->vScrollViewDidEndDragging(scrollView, decelerate);
     freshUI(rootScrollView_.get());
-    if (!rootScrollView_->isDecelerating()) removeNavView();
+    if (!rootScrollView_->isDecelerating()) rootRemoveNavView();
     if (!decelerate) rootScrollView_->downloadImage(*rootScrollView_);
 }
 
 void RecommendViewController::scrollViewDidEndDecelerating(ScrollView&) {
     rootScrollView_->downloadImage(*rootScrollView_);
-    removeNavView();
+    rootRemoveNavView();
 }
 
 } // namespace qelu

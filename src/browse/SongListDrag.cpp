@@ -79,7 +79,7 @@ void SongListDrag::end(const VideoPtr& video) {
 
 void SongListDrag::giveUp() {
     reset();
-    if (auto fn = browseHooks().dismissSongListView) fn();
+    dismissSongListView();
 }
 
 void SongListDrag::reset() {

@@ -57,27 +57,6 @@ constexpr double kNoContentLift = 40;
 constexpr const char* kRankPictures[] = {"one", "two", "three", "four", "five",
                                          "six", "seven", "eight", "nine", "ten"};
 
-void addNavView() {
-    if (auto root = MVRootViewController::shared()) root->addNavView();
-}
-
-void removeNavView() {
-    if (auto root = MVRootViewController::shared()) root->removeNavView();
-}
-
-std::shared_ptr<View> searchView() {
-    auto& hooks = browseHooks();
-    return hooks.searchView ? hooks.searchView() : nullptr;
-}
-
-void searchViewFreshUI(int type) {
-    if (auto fn = browseHooks().searchViewFreshUI) fn(type);
-}
-
-void dismissSongListView() {
-    if (auto fn = browseHooks().dismissSongListView) fn();
-}
-
 } // namespace
 
 struct TopViewControllerOutlets {
@@ -532,7 +511,7 @@ void TopViewController::touchesEnded(const Touch& touch) {
 }
 
 void TopViewController::scrollViewDidScroll(ScrollView&) {
-    addNavView();
+    rootAddNavView();
 }
 
 void TopViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) {
@@ -543,11 +522,11 @@ void TopViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool de
     } else if (y > -kPullDistance && isShowSearch_) {
         hideSearchView();
     }
-    if (!scrollView.isDecelerating() && !decelerate) removeNavView();
+    if (!scrollView.isDecelerating() && !decelerate) rootRemoveNavView();
 }
 
 void TopViewController::scrollViewDidEndDecelerating(ScrollView&) {
-    removeNavView();
+    rootRemoveNavView();
 }
 
 } // namespace qelu
