@@ -56,6 +56,7 @@ protected:
         hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) { dropped.push_back(v); };
         hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
         hooks.showLoginSheet = [this](const std::shared_ptr<ViewController>& host) { loginHosts.push_back(host.get()); };
+        hooks.doGetAllSongListIfEmpty = [this] { ++songListFetches; };
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>& from) {
             presentedFrom = from.get();
             ++presented;
@@ -119,6 +120,7 @@ protected:
     std::vector<ViewController*> loginHosts;
     int presented = 0;
     ViewController* presentedFrom = nullptr;
+    int songListFetches = 0;
 };
 
 // ---- Rows and the cache
@@ -502,11 +504,13 @@ TEST_F(ChartTest, AnAcceptedDragAlwaysEnds) {
 TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
     server_->setFaultForType("get_top_videos", devserver::Fault::delay(0.3).once());
     launch();
+    EXPECT_EQ(songListFetches, 1);
     page->viewWillDisappear(false);
     EXPECT_FALSE(hudOnPage());
     ASSERT_TRUE(until([&] { return chartRequests() == 1 && page->protocolTools()->pendingRequestCount() == 0; }));
     EXPECT_TRUE(page->dataArray().empty());
     page->viewWillAppear(false);
+    EXPECT_EQ(songListFetches, 2);
     ASSERT_TRUE(waitForRows(10));
     EXPECT_EQ(chartRequests(), 2u);
     // With rows on screen, coming back asks nothing more.
@@ -517,6 +521,10 @@ TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
     page->viewWillAppear(false);
     env_->settle();
     EXPECT_EQ(chartRequests(), 3u);
+    // Each time on screen is a page view of "TopVC".
+    TouchDriver::wait(1.5);
+    page->viewWillDisappear(false);
+    EXPECT_FALSE(kit::Analytics::shared().pageViews("TopVC").empty());
 }
 
 TEST_F(ChartTest, AReusedRowNeverShowsTheEarlierMVsPicture) {

@@ -410,7 +410,13 @@ TEST_F(GridTest, TilesPassingByFetchNothingTheVisibleRowsLoadWhenScrollingStops)
         ASSERT_TRUE(waitForPage(p));
     }
     table().reloadData();
-    settlePictures();
+    auto visibleTilesLoaded = [&] {
+        for (const auto& path : table().indexPathsForVisibleRows())
+            for (int i = 0; i < 4; ++i)
+                if (row(path.row)->tile(i)->button()->backgroundImageForState(0)->name() == "sort_pic") return false;
+        return true;
+    };
+    ASSERT_TRUE(until(visibleTilesLoaded));
     auto picturesOfVisibleRows = [&] {
         std::multiset<std::string> out;
         for (const auto& path : table().indexPathsForVisibleRows())
@@ -427,8 +433,8 @@ TEST_F(GridTest, TilesPassingByFetchNothingTheVisibleRowsLoadWhenScrollingStops)
     // A fling far down: rows passed on the way fetch nothing, those on screen when it stops do.
     touches.drag(512, 700, 512, 200, 0.1, 4);
     TouchDriver::wait(8);
-    settlePictures();
     ASSERT_FALSE(table().isDecelerating());
+    ASSERT_TRUE(until(visibleTilesLoaded));
     const auto stopped = picturesOfVisibleRows();
     std::multiset<std::string> expected = first;
     for (const auto& p : stopped)
@@ -436,9 +442,6 @@ TEST_F(GridTest, TilesPassingByFetchNothingTheVisibleRowsLoadWhenScrollingStops)
     EXPECT_GT(table().contentOffset().y, 3 * 159);
     const auto hits = pictureHits();
     EXPECT_EQ(std::set<std::string>(hits.begin(), hits.end()), std::set<std::string>(expected.begin(), expected.end()));
-    for (const auto& path : table().indexPathsForVisibleRows())
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NE(row(path.row)->tile(i)->button()->backgroundImageForState(0)->name(), "sort_pic");
 }
 
 // ---- Taps and long presses

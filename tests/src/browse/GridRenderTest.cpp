@@ -19,7 +19,6 @@ TEST_F(GridTest, RendersAFilledGridPage) {
     show(CategoryView::kTypeCategory);
     category();
     ASSERT_TRUE(waitForPage(1));
-    settlePictures();
     ASSERT_TRUE(until([&] {
         for (const auto& path : table().indexPathsForVisibleRows())
             for (int i = 0; i < 4; ++i)
