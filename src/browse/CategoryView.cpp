@@ -145,29 +145,27 @@ void CategoryView::getFocusData(int p) {
         // Only the newest search answers; its own later pages don't cancel each other.
         if (p == 1) dropRequests();
         inFlight_.insert(p);
-        protocolTools_->requestProtocolSignWithParams(kit::Params{{"type", Value("get_search_videos")},
-                                                                  {"app_type", Value("ipad")},
-                                                                  {"keyword", Value(keyWord_)},
-                                                                  {"start", start},
-                                                                  {"num", count}}
-                                                          .dictionary(),
-                                                      kit::Params{{"protocol", Value(kSearchProtocol)},
-                                                                  {"page", pageText}}
-                                                          .dictionary());
+        protocolTools_->requestProtocolSignWithParams(
+            kit::Params{{"type", Value("get_search_videos")},
+                        {"app_type", Value("ipad")},
+                        {"keyword", Value(keyWord_)},
+                        {"start", start},
+                        {"num", count}}
+                .dictionary(),
+            kit::Params{{"protocol", Value(kSearchProtocol)}, {"page", pageText}}.dictionary());
     } else if (categoryScrollViewType_ == kTypeCategory) {
         inFlight_.insert(p);
-        protocolTools_->requestProtocolSignWithParams(kit::Params{{"type", Value("get_mv_videos")},
-                                                                  {"app_type", Value("ipad")},
-                                                                  {"area_id", Value(area_id_)},
-                                                                  {"style_id", Value(style_id_)},
-                                                                  {"singer_id", Value(singer_id_)},
-                                                                  {"language_id", Value(language_id_)},
-                                                                  {"start", start},
-                                                                  {"num", count}}
-                                                          .dictionary(),
-                                                      kit::Params{{"protocol", Value(kCategoryProtocol)},
-                                                                  {"page", pageText}}
-                                                          .dictionary());
+        protocolTools_->requestProtocolSignWithParams(
+            kit::Params{{"type", Value("get_mv_videos")},
+                        {"app_type", Value("ipad")},
+                        {"area_id", Value(area_id_)},
+                        {"style_id", Value(style_id_)},
+                        {"singer_id", Value(singer_id_)},
+                        {"language_id", Value(language_id_)},
+                        {"start", start},
+                        {"num", count}}
+                .dictionary(),
+            kit::Params{{"protocol", Value(kCategoryProtocol)}, {"page", pageText}}.dictionary());
     }
 }
 
@@ -372,8 +370,8 @@ void CategoryView::vScrollViewDidEndDragging(ScrollView& scrollView, bool) {
         ++page_;
         addMVItemViewWithPage(page_);
     } else if (page_ != 1) {
-        lastLael_->setFrame({kEndLabelFrame.x(), height + kEndLabelGap, kEndLabelFrame.width(),
-                             kEndLabelFrame.height()});
+        lastLael_->setFrame(
+            {kEndLabelFrame.x(), height + kEndLabelGap, kEndLabelFrame.width(), kEndLabelFrame.height()});
         tableView_->addSubview(lastLael_);
     }
 }
@@ -429,7 +427,9 @@ void CategoryView::longPressedOncell(GestureRecognizer& recognizer) {
     auto* tile = dynamic_cast<MVItemView*>(recognizer.view());
     press_.report(
         recognizer, recognizer.locationInView(tableView_.get()),
-        [&]() -> VideoPtr { return tile ? itemIn(dataForDictionary_, tile->page(), tile->index()) : nullptr; },
+        [&]() -> VideoPtr {
+            return tile ? itemIn(dataForDictionary_, tile->page(), tile->index()) : nullptr;
+        },
         categoryDelegate().get());
 }
 

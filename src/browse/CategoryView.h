@@ -121,7 +121,9 @@ public:
     [[nodiscard]] std::shared_ptr<CategoryScrollViewDelegate1> categoryDelegate() const {
         return categoryDelegate_.lock();
     }
-    void setCategoryDelegate(std::weak_ptr<CategoryScrollViewDelegate1> d) { categoryDelegate_ = std::move(d); }
+    void setCategoryDelegate(std::weak_ptr<CategoryScrollViewDelegate1> d) {
+        categoryDelegate_ = std::move(d);
+    }
     [[nodiscard]] int categoryScrollViewType() const { return categoryScrollViewType_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::TableView>& tableView() const { return tableView_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& logoImageView() const { return logoImageView_; }
@@ -153,7 +155,9 @@ public:
     // The list shown is the cached first page, whatever filters are set now.
     [[nodiscard]] bool showsCachedPage() const { return showsCachedPage_; }
     // The page table's list for a page, nullptr when absent.
-    [[nodiscard]] const std::vector<VideoPtr>* pageList(int p) const { return pageListIn(dataForDictionary_, p); }
+    [[nodiscard]] const std::vector<VideoPtr>* pageList(int p) const {
+        return pageListIn(dataForDictionary_, p);
+    }
     // The empty-result picture.
     [[nodiscard]] std::shared_ptr<kit::ui::View> noResultsView() const;
 

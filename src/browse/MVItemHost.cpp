@@ -11,7 +11,8 @@ namespace {
 constexpr double kLongPressDuration = 0.3;
 } // namespace
 
-void addTilePress(View& view, std::weak_ptr<const void> owner, std::function<void(GestureRecognizer&)> action) {
+void addTilePress(View& view, std::weak_ptr<const void> owner,
+                  std::function<void(GestureRecognizer&)> action) {
     auto press = std::make_shared<LongPressGestureRecognizer>();
     press->minimumPressDuration = kLongPressDuration;
     press->allowableMovement = 0;
@@ -20,8 +21,8 @@ void addTilePress(View& view, std::weak_ptr<const void> owner, std::function<voi
     view.addGestureRecognizer(press);
 }
 
-void TilePressReport::report(GestureRecognizer& recognizer, Point point, const std::function<VideoPtr()>& item,
-                             MVItemHostDelegate* to) {
+void TilePressReport::report(GestureRecognizer& recognizer, Point point,
+                             const std::function<VideoPtr()>& item, MVItemHostDelegate* to) {
     switch (recognizer.state()) {
     case GestureState::Began: {
         video_.reset();

@@ -45,8 +45,8 @@ void addTilePress(kit::ui::View& view, std::weak_ptr<const void> owner,
 class TilePressReport {
 public:
     // `item` looks the press's item up at Began (nullptr: nothing is reported for this press).
-    void report(kit::ui::GestureRecognizer& recognizer, kit::ui::Point point, const std::function<VideoPtr()>& item,
-                MVItemHostDelegate* to);
+    void report(kit::ui::GestureRecognizer& recognizer, kit::ui::Point point,
+                const std::function<VideoPtr()>& item, MVItemHostDelegate* to);
     // The item of the last press that had one.
     [[nodiscard]] const VideoPtr& video() const { return video_; }
 

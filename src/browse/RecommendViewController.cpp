@@ -11,8 +11,6 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
-#include "src/app/MVRootViewController.h"
-
 #include "kit/base/Date.h"
 #include "kit/base/Strings.h"
 #include "kit/base/Url.h"

@@ -57,7 +57,8 @@ struct TopCellOutlets {
             label->setBackgroundColor(Color::clear());
             label->setUserInteractionEnabled(false);
         }
-        auto line = std::make_shared<View>(Rect(kNameFrame.x(), kRowFrame.height() - 1, 1024 - kNameFrame.x(), 1));
+        auto line =
+            std::make_shared<View>(Rect(kNameFrame.x(), kRowFrame.height() - 1, 1024 - kNameFrame.x(), 1));
         line->setBackgroundColor(kLineColor);
         line->setUserInteractionEnabled(false);
         content.addSubview(cell->backBtn_);

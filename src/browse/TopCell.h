@@ -30,7 +30,8 @@ public:
     [[nodiscard]] std::string className() const override { return "TopCell"; }
 
     // A cell from the interface "TopCell".
-    [[nodiscard]] static std::shared_ptr<TopCell> fromInterface(const std::shared_ptr<kit::ui::Responder>& owner);
+    [[nodiscard]] static std::shared_ptr<TopCell>
+    fromInterface(const std::shared_ptr<kit::ui::Responder>& owner);
 
     // The fonts of the title (18) and the singer (15).
     void initUI();

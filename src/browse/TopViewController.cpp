@@ -1,7 +1,6 @@
 #include "src/browse/TopViewController.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/app/MVRootViewController.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/PageNotifications.h"
 #include "src/browse/SongListDrag.h"
@@ -54,7 +53,7 @@ const Rect kNoNetTitleFrame{36, 35, 267, 55};
 constexpr const char* kNoContentPicture = "no-content.png";
 constexpr double kNoContentLift = 40;
 
-constexpr const char* kRankPictures[] = {"one", "two", "three", "four", "five",
+constexpr const char* kRankPictures[] = {"one", "two",   "three", "four", "five",
                                          "six", "seven", "eight", "nine", "ten"};
 
 } // namespace
@@ -149,7 +148,8 @@ void TopViewController::viewWillAppear(bool) {
     if (auto fn = browseHooks().doGetAllSongListIfEmpty) fn();
     // An answer dropped while the page was away would leave an empty chart with nothing to
     // ask again: ask again now. One still on its way reaches the page by itself.
-    const bool lost = outstandingAtDetach_ && requestOutstanding_ && protocolTools_->pendingRequestCount() == 0;
+    const bool lost =
+        outstandingAtDetach_ && requestOutstanding_ && protocolTools_->pendingRequestCount() == 0;
     outstandingAtDetach_ = false;
     if (lost) {
         requestOutstanding_ = false;
@@ -210,11 +210,11 @@ void TopViewController::loadData() {
     if (Tools::isNetworkAvailable()) {
         showToast(kLoadingText);
         tableV_->setHidden(false);
-        const Dictionary params = kit::Params{{"type", Value(kProtocol)},
-                                              {"app_type", Value("ipad")},
-                                              {"start", Value(0)},
-                                              {"num", Value(10)}}
-                                      .dictionary();
+        const Dictionary params = kit::Params{
+            {"type", Value(kProtocol)},
+            {"app_type", Value("ipad")},
+            {"start", Value(0)},
+            {"num", Value(10)}}.dictionary();
         const Dictionary info = kit::Params{{"protocol", Value(kProtocol)}}.dictionary();
         requestOutstanding_ = true;
         protocolTools_->requestProtocolSignWithParams(params, info);
@@ -256,9 +256,10 @@ void TopViewController::protocolError(const Dictionary& error) {
 // ---- Notifications
 
 void TopViewController::addNotification() {
-    observeWhileShown(self(), {{kRefreshNotification, &TopViewController::reFreshData},
-                               {kNavExpandNotification, &TopViewController::navexpand},
-                               {kit::ApplicationDidEnterBackgroundNotification, &TopViewController::enterBackground}});
+    observeWhileShown(
+        self(), {{kRefreshNotification, &TopViewController::reFreshData},
+                 {kNavExpandNotification, &TopViewController::navexpand},
+                 {kit::ApplicationDidEnterBackgroundNotification, &TopViewController::enterBackground}});
 }
 
 void TopViewController::removeNotication() {
@@ -379,7 +380,8 @@ int TopViewController::numberOfRows(TableView&, int) {
     return int(dataArray_.size());
 }
 
-std::shared_ptr<TableViewCell> TopViewController::cellForRow(TableView& table, const kit::ui::IndexPath& path) {
+std::shared_ptr<TableViewCell> TopViewController::cellForRow(TableView& table,
+                                                             const kit::ui::IndexPath& path) {
     auto cell = std::dynamic_pointer_cast<TopCell>(table.dequeueReusableCell(TopCell::kReuseIdentifier));
     if (!cell) {
         cell = TopCell::fromInterface(self());

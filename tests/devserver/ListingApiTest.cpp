@@ -1,8 +1,8 @@
 // The listings behind the chart and the paged grid: filters, keyword search and the sample
 // lengths tests ask for.
 
-#include "devserver/Catalogue.h"
 #include "devserver/ListingApi.h"
+#include "devserver/Catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ TEST(ListingApiTest, FiltersKeepOnlyTheMVsThatMatchEveryOneGiven) {
         const auto ids = devserver::mvListing(c, f.area, f.style, f.singer, f.language);
         auto matches = [&](const devserver::MV& mv) {
             return (f.area.empty() || mv.areaId == f.area) && (f.style.empty() || mv.styleId == f.style) &&
-                   (f.singer.empty() || mv.artistId == f.singer) && (f.language.empty() || mv.languageId == f.language);
+                   (f.singer.empty() || mv.artistId == f.singer) &&
+                   (f.language.empty() || mv.languageId == f.language);
         };
         EXPECT_EQ(ids.size(), std::size_t(std::count_if(c.mvs.begin(), c.mvs.end(), matches)));
         for (const auto& id : ids)

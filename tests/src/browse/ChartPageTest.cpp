@@ -53,9 +53,13 @@ protected:
         hooks.dismissSongListView = [this] { ++popupDismissals; };
         hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
         hooks.onThumbMoved = [this](Point p) { moved.push_back(p); };
-        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) { dropped.push_back(v); };
+        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) {
+            dropped.push_back(v);
+        };
         hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
-        hooks.showLoginSheet = [this](const std::shared_ptr<ViewController>& host) { loginHosts.push_back(host.get()); };
+        hooks.showLoginSheet = [this](const std::shared_ptr<ViewController>& host) {
+            loginHosts.push_back(host.get());
+        };
         hooks.doGetAllSongListIfEmpty = [this] { ++songListFetches; };
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>& from) {
             presentedFrom = from.get();
@@ -87,8 +91,12 @@ protected:
         return waitForRows(10);
     }
 
-    [[nodiscard]] std::size_t chartRequests() const { return server_->requestsOfType("get_top_videos").size(); }
-    [[nodiscard]] std::vector<std::string> chart() const { return server_->catalogue().findChart("all")->flvids; }
+    [[nodiscard]] std::size_t chartRequests() const {
+        return server_->requestsOfType("get_top_videos").size();
+    }
+    [[nodiscard]] std::vector<std::string> chart() const {
+        return server_->catalogue().findChart("all")->flvids;
+    }
     [[nodiscard]] TableView& table() const { return *page->tableV(); }
     // The cell of a row, scrolled into view.
     std::shared_ptr<TopCell> cell(int row) {
@@ -101,7 +109,8 @@ protected:
         return page->noNetView() && page->noNetView()->superview() == page->view();
     }
     void setTopAnswer(kit::Value data) {
-        server_->handle("get_top_videos", [data](const devserver::ApiRequest&) { return devserver::okReply(data, 10); });
+        server_->handle("get_top_videos",
+                        [data](const devserver::ApiRequest&) { return devserver::okReply(data, 10); });
     }
     static std::vector<std::string> labels(const char* event) {
         std::vector<std::string> out;
@@ -160,7 +169,9 @@ TEST_F(ChartTest, TenRowsWithRankPicturesFromTheNetworkAndTheAnswerCached) {
 }
 
 TEST_F(ChartTest, RowsPastTheTenthHaveNoRankPicture) {
-    server_->withCatalogue([](devserver::Catalogue& c) { c.extras["top"] = kit::Dictionary{{"count", Value(12)}}; });
+    server_->withCatalogue([](devserver::Catalogue& c) {
+        c.extras["top"] = kit::Dictionary{{"count", Value(12)}};
+    });
     launch();
     ASSERT_TRUE(waitForRows(12));
     EXPECT_EQ(table().numberOfRows(0), 12);
@@ -188,7 +199,8 @@ TEST_F(ChartTest, AnswersWithoutRowsKeepTheRowsAndTheCache) {
     ASSERT_TRUE(launchAndWait());
     const auto goodCache = StorageTools::stringForKey("get_top_videos");
     const auto first = page->dataArray().front();
-    const std::vector<kit::Value> bad = {Value(), Value("none"), Value(kit::Dictionary{{"a", Value(1)}}), Value(7)};
+    const std::vector<kit::Value> bad = {Value(), Value("none"), Value(kit::Dictionary{{"a", Value(1)}}),
+                                         Value(7)};
     for (const auto& data : bad) {
         SCOPED_TRACE(kit::json::write(data));
         setTopAnswer(data);
@@ -245,8 +257,9 @@ TEST_F(ChartTest, AnOfflineFirstStartSendsNothingAndShowsOnlyRefresh) {
     EXPECT_EQ(placeholder.refreshBtn()->frame(), placeholder.downloadBtn()->frame());
     EXPECT_EQ(placeholder.contentIV()->image()->name(), "no-content");
     const Size picture = placeholder.contentIV()->image()->size();
-    EXPECT_EQ(placeholder.contentIV()->frame(),
-              Rect((1024 - picture.width) / 2, (788 - picture.height) / 2 - 40, picture.width, picture.height));
+    EXPECT_EQ(
+        placeholder.contentIV()->frame(),
+        Rect((1024 - picture.width) / 2, (788 - picture.height) / 2 - 40, picture.width, picture.height));
     EXPECT_EQ(placeholder.titleIV()->image()->name(), "text_title_pop");
     EXPECT_EQ(placeholder.titleIV()->frame(), Rect(36, 35, 267, 55));
     EXPECT_TRUE(page->tableV()->isHidden());
@@ -269,13 +282,15 @@ TEST_F(ChartTest, FailuresWithoutACacheShowTheirPlaceholder) {
         int networkResultType;
         bool bothButtons;
     };
-    for (const Case& c : {Case{"server error", 3, false}, Case{"transport", 2, false}, Case{"no network", 0, true}}) {
+    for (const Case& c :
+         {Case{"server error", 3, false}, Case{"transport", 2, false}, Case{"no network", 0, true}}) {
         SCOPED_TRACE(c.name);
         server_->setFaultForType("get_top_videos", devserver::Fault::htmlPage().once());
         relaunch();
         ASSERT_TRUE(until([&] { return placeholderShown(); }));
         // The same placeholder later takes the form this failure calls for.
-        page->protocolError({{"protocol", Value("get_top_videos")}, {"NetworkResultType", Value(c.networkResultType)}});
+        page->protocolError(
+            {{"protocol", Value("get_top_videos")}, {"NetworkResultType", Value(c.networkResultType)}});
         auto& placeholder = *page->noNetView();
         EXPECT_EQ(placeholder.downloadBtn()->isHidden(), !c.bothButtons);
         EXPECT_EQ(placeholder.refreshBtn()->frame() == placeholder.downloadBtn()->frame(), !c.bothButtons);
@@ -507,7 +522,8 @@ TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
     EXPECT_EQ(songListFetches, 1);
     page->viewWillDisappear(false);
     EXPECT_FALSE(hudOnPage());
-    ASSERT_TRUE(until([&] { return chartRequests() == 1 && page->protocolTools()->pendingRequestCount() == 0; }));
+    ASSERT_TRUE(
+        until([&] { return chartRequests() == 1 && page->protocolTools()->pendingRequestCount() == 0; }));
     EXPECT_TRUE(page->dataArray().empty());
     page->viewWillAppear(false);
     EXPECT_EQ(songListFetches, 2);
@@ -517,7 +533,8 @@ TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
     server_->setFaultForType("get_top_videos", devserver::Fault::delay(0.3).once());
     page->reFreshData();
     page->viewWillDisappear(false);
-    ASSERT_TRUE(until([&] { return chartRequests() == 3 && page->protocolTools()->pendingRequestCount() == 0; }));
+    ASSERT_TRUE(
+        until([&] { return chartRequests() == 3 && page->protocolTools()->pendingRequestCount() == 0; }));
     page->viewWillAppear(false);
     env_->settle();
     EXPECT_EQ(chartRequests(), 3u);

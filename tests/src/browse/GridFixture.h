@@ -1,6 +1,6 @@
 #pragma once
-// The paged grid in a fresh app world, hosted by a small screen that uses it the way the category and search pages do: it adds
-// the grid's table to its view, is the table's delegate and forwards the scroll events.
+// The paged grid in a fresh app world, hosted by a small screen that uses it the way the category and search
+// pages do: it adds the grid's table to its view, is the table's delegate and forwards the scroll events.
 
 #include "src/browse/CategoryView.h"
 #include "src/browse/CategoryViewCell.h"

@@ -64,9 +64,9 @@ TEST_F(GridTest, PagesOfTwentyLoadInOrderAsTheListIsDraggedToItsEnd) {
 TEST_F(GridTest, RowsAndTheEndLabelFollowTheTotal) {
     struct Case {
         int total;
-        int pages;               // pages there are to ask for
-        std::vector<int> rows;   // rows after each page
-        bool endLabel;           // a drag past the last page shows the end label
+        int pages;             // pages there are to ask for
+        std::vector<int> rows; // rows after each page
+        bool endLabel;         // a drag past the last page shows the end label
     };
     const Case cases[] = {
         {45, 3, {5, 10, 12}, true},
@@ -413,7 +413,8 @@ TEST_F(GridTest, TilesPassingByFetchNothingTheVisibleRowsLoadWhenScrollingStops)
     auto visibleTilesLoaded = [&] {
         for (const auto& path : table().indexPathsForVisibleRows())
             for (int i = 0; i < 4; ++i)
-                if (row(path.row)->tile(i)->button()->backgroundImageForState(0)->name() == "sort_pic") return false;
+                if (row(path.row)->tile(i)->button()->backgroundImageForState(0)->name() == "sort_pic")
+                    return false;
         return true;
     };
     ASSERT_TRUE(until(visibleTilesLoaded));
@@ -441,7 +442,8 @@ TEST_F(GridTest, TilesPassingByFetchNothingTheVisibleRowsLoadWhenScrollingStops)
         if (!first.contains(p)) expected.insert(p);
     EXPECT_GT(table().contentOffset().y, 3 * 159);
     const auto hits = pictureHits();
-    EXPECT_EQ(std::set<std::string>(hits.begin(), hits.end()), std::set<std::string>(expected.begin(), expected.end()));
+    EXPECT_EQ(std::set<std::string>(hits.begin(), hits.end()),
+              std::set<std::string>(expected.begin(), expected.end()));
 }
 
 // ---- Taps and long presses

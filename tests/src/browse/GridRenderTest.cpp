@@ -22,7 +22,8 @@ TEST_F(GridTest, RendersAFilledGridPage) {
     ASSERT_TRUE(until([&] {
         for (const auto& path : table().indexPathsForVisibleRows())
             for (int i = 0; i < 4; ++i)
-                if (row(path.row)->tile(i)->button()->backgroundImageForState(0)->name() == "sort_pic") return false;
+                if (row(path.row)->tile(i)->button()->backgroundImageForState(0)->name() == "sort_pic")
+                    return false;
         return true;
     }));
     TouchDriver::wait(1);
