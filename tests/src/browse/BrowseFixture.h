@@ -5,6 +5,7 @@
 
 #include "tests/src/protocol/SpineFixture.h"
 
+#include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
 #include "kit/storage/Home.h"
 #include "kit/ui/ProgressHUD.h"
@@ -39,15 +40,13 @@ protected:
             if (r.path.rfind("/pic/", 0) == 0) out.insert(r.path);
         return out;
     }
-    // Waits until the picture loads in flight have landed.
+    // Waits until the picture loads in flight have landed (and any they started in turn).
     void settlePictures() {
-        std::size_t last = pictureHits().size();
-        for (int i = 0; i < 20; ++i) {
-            env_->runUntil([] { return false; }, 0.05);
-            std::size_t now = pictureHits().size();
-            if (now == last && i > 2) break;
-            last = now;
-        }
+        auto idle = [] { return kit::HttpEngine::shared()->activeTransferCount() == 0; };
+        do {
+            ASSERT_TRUE(until(idle));
+            env_->settle();
+        } while (!idle());
     }
     // The texts of the toasts and overlays shown on a view.
     [[nodiscard]] static std::vector<std::string> toastsOn(const kit::ui::View& view) {
