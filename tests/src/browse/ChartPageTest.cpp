@@ -2,6 +2,7 @@
 // answers without rows, the placeholders, playing the chart from a row, the drag to a song
 // list and the search toolbar's pulls.
 
+#include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/TopViewController.h"
@@ -57,9 +58,6 @@ protected:
             dropped.push_back(v);
         };
         hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
-        hooks.showLoginSheet = [this](const std::shared_ptr<ViewController>& host) {
-            loginHosts.push_back(host.get());
-        };
         hooks.doGetAllSongListIfEmpty = [this] { ++songListFetches; };
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>& from) {
             presentedFrom = from.get();
@@ -126,7 +124,6 @@ protected:
     std::vector<Point> moved;
     std::vector<VideoPtr> dropped;
     std::vector<std::string> checked;
-    std::vector<ViewController*> loginHosts;
     int presented = 0;
     ViewController* presentedFrom = nullptr;
     int songListFetches = 0;
@@ -480,10 +477,12 @@ TEST_F(ChartTest, RefusedDragsAndTheLoginPrompt) {
         if (auto box = std::dynamic_pointer_cast<qelu::MyAlertView>(v)) prompt = box;
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->tagAlert(), TopViewController::kLoginPromptTag);
+    auto sheet = qelu::AccountLogicView::sharedInstance();
     page->clickAlert(*prompt, qelu::MyAlertClickCancel);
-    EXPECT_TRUE(loginHosts.empty());
+    EXPECT_EQ(sheet->superview(), nullptr);
     page->clickAlert(*prompt, qelu::MyAlertClickOther);
-    EXPECT_EQ(loginHosts, std::vector<ViewController*>{page.get()});
+    EXPECT_EQ(sheet->superview(), page->view());
+    sheet->dismiss();
     // Offline: the toast.
     login();
     setReachability(0);

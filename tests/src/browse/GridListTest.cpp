@@ -181,7 +181,10 @@ TEST_F(GridTest, OnlyTheNewestKeywordAnswersAndItsPagesDontCancelEachOther) {
     endDragAtBottom();
     EXPECT_EQ(grid().page(), 3);
     ASSERT_TRUE(waitForPage(2) && waitForPage(3));
-    EXPECT_EQ(requestParams("get_search_videos", "start"), (std::vector<std::string>{"0", "0", "20", "40"}));
+    // Pages 2 and 3 run side by side, so the server may see them in either order.
+    const auto asked = requestParams("get_search_videos", "start");
+    EXPECT_EQ(std::multiset<std::string>(asked.begin(), asked.end()),
+              (std::multiset<std::string>{"0", "0", "20", "40"}));
 }
 
 TEST_F(GridTest, PagesCancelledOnLeavingAreAskedAgainOnReturn) {
