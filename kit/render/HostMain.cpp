@@ -128,8 +128,10 @@ int runHost(const HostOptions& o, const std::function<void()>& startApp) {
         }
     }
 
-    if (!o.home.empty() && !kit::Home::setRoot(o.home)) {
-        std::cerr << prog << ": cannot use " << o.home << " as the home folder\n";
+    // The default home is made like a given one: on a fresh machine it doesn't exist yet.
+    const std::string home = o.home.empty() ? kit::Home::root() : o.home;
+    if (!kit::Home::setRoot(home)) {
+        std::cerr << prog << ": cannot use " << home << " as the home folder\n";
         return 1;
     }
     if (!o.config.empty()) {

@@ -149,6 +149,10 @@ std::shared_ptr<AppDelegate> AppDelegate::install() {
 // ---- Start-up
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app, const kit::Dictionary&) {
+    // Every store below opens its file under the home: on a first run the folders must be
+    // there before any of them looks (a store that finds no folder would run from memory and
+    // lose what it keeps).
+    if (!kit::Home::ensureFolders()) kit::logError("app", "cannot make the home folders under " + kit::Home::root());
     // The order below is the launch order the pages rely on; don't shuffle it.
     // The shared URL cache.
     kit::UrlCache::setShared(

@@ -1,4 +1,7 @@
 #include "src/app/AppDelegate.h"
+#include "src/app/MVRootViewController.h"
+#include "src/app/RootHooks.h"
+#include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
 #include "src/model/Video.h"
 #include "src/protocol/StorageTools.h"
@@ -22,6 +25,9 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
+
+#include <filesystem>
+#include <map>
 
 using kit::Value;
 using qelu::AppDelegate;
@@ -66,9 +72,82 @@ protected:
     std::vector<const void*> objects_;
 };
 
+// The start-up steps that leave a trace, in launch order; a probe reads which are done.
+struct LaunchStep {
+    const char* name;
+    std::function<bool()> done;
+};
+
 TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
+    // A download an earlier run left waiting: the offline queue starts it at its step.
+    qelu::DownloadItem waiting;
+    waiting.flvid = server_->catalogue().mvs.at(0).flvid;
+    waiting.state = qelu::DownloadState::Waiting;
+    auto store = qelu::DownloadRecordStore::sharedStore();
+    auto waitingRecord = store->insertObject(waiting);
+    ASSERT_TRUE(store->save());
+
+    auto window = [] {
+        auto delegate = AppDelegate::shared();
+        return delegate ? delegate->window() : nullptr;
+    };
+    const std::vector<LaunchStep> steps = {
+        {"url cache", [] { return kit::UrlCache::shared() != nullptr; }},
+        {"per-launch flags", [] { return setting("isfirstMv").has_value(); }},
+        {"sleep timer reset", [this] { return count("stopTimerUI") > 0; }},
+        {"net_control", [] { return setting("net_control").has_value(); }},
+        {"analytics", [] { return kit::Analytics::shared().isStarted(); }},
+        {"audio session",
+         [] { return kit::AudioSession::shared().category() == kit::AudioSessionCategoryPlayback; }},
+        {"wechat", [] { return !kit::WeChatClient::registeredAppId().empty(); }},
+        {"window", [&] { return window() != nullptr; }},
+        {"pages",
+         [&] {
+             auto w = window();
+             auto root =
+                 w ? std::dynamic_pointer_cast<kit::ui::TabBarController>(w->rootViewController()) : nullptr;
+             return root && root->viewControllers().size() == 4;
+         }},
+        {"quality", [] { return setting("user_select_quality").has_value(); }},
+        {"network watch", [] { return kit::Reachability::shared()->isNotifying(); }},
+        // Started, and by the end perhaps already finished or failed.
+        {"offline queue", [&] { return waitingRecord->state() != qelu::DownloadState::Waiting; }},
+        {"key window", [&] { return window() && kit::ui::keyWindow() == window(); }},
+        {"start_times", [] { return setting("start_times").has_value(); }},
+        {"remote notifications", [] { return kit::Application::shared().enabledRemoteNotificationTypes() == 7; }},
+    };
+    // The steps done, in table order; a step done before one that is not shows as out of order.
+    auto done = [&] {
+        std::vector<std::string> names;
+        for (const auto& step : steps)
+            if (step.done()) names.push_back(step.name);
+        return names;
+    };
+    auto firstSteps = [&](std::size_t n) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < n; ++i)
+            names.push_back(steps[i].name);
+        return names;
+    };
+    // Probes inside the launch: the sleep-timer reset, the root's set-up (its view loads when
+    // it becomes the window's root) and the root appearing (the window shown).
+    std::map<std::string, std::vector<std::string>> seen;
+    kit::NotificationCenter::defaultCenter().addObserver(lifetime_, "stopTimerUI", nullptr,
+                                                         [&](const kit::Notification&) { seen["stopTimerUI"] = done(); });
+    qelu::rootHooks().makeSearchLogic = [&](qelu::MVRootViewController&) {
+        seen["root set-up"] = done();
+        return std::shared_ptr<void>();
+    };
+    qelu::rootHooks().searchWillAppear = [&](qelu::MVRootViewController&) {
+        if (!seen.count("root appears")) seen["root appears"] = done();
+    };
+
     auto d = launch();
     ASSERT_EQ(AppDelegate::shared(), d);
+    EXPECT_EQ(seen["stopTimerUI"], firstSteps(3));
+    EXPECT_EQ(seen["root set-up"], firstSteps(8));
+    EXPECT_EQ(seen["root appears"], firstSteps(13));
+    EXPECT_EQ(done(), firstSteps(steps.size()));
 
     // The per-launch flags are "yes" only until their readers have had their turn: the root
     // page controller's set-up ("isfirstMv") and the home page's first appearance ("isfirstRec").
@@ -125,6 +204,38 @@ TEST_F(AppDelegateTest, SecondLaunchCountsAndKeepsTheUsersChoices) {
     EXPECT_EQ(setting("user_select_quality"), Value("wvga"));
     EXPECT_EQ(setting("sleep_control"), Value("off"));
     EXPECT_EQ(setting("sleep_time"), Value(0));
+}
+
+TEST_F(AppDelegateTest, AFirstRunInAHomeThatDoesNotExistYetKeepsItsDownloads) {
+    // A fresh machine: not even the home folder is there yet.
+    const std::string home = kit::Home::root();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    ASSERT_FALSE(std::filesystem::exists(home));
+    auto d = launch();
+    for (const auto& dir : {kit::Home::documents(), kit::Home::preferences(), kit::Home::caches(), kit::Home::tmp()})
+        EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    EXPECT_TRUE(d->downloadRecordStore().isPersistent());
+
+    const auto& mv = server_->catalogue().mvs.at(0);
+    auto video = qelu::Video::videoWithDictionary(server_->catalogue().videoJson(mv, server_->baseUrl()));
+    qelu::DataManager::sharedInstance()->insertDownloadItem(qelu::DownloadItem(*video, 0));
+    ASSERT_TRUE(until([&] {
+        auto r = d->downloadRecordStore().object(mv.flvid);
+        return r && r->state() == qelu::DownloadState::Finished;
+    }));
+    kit::Application::shared().terminate();
+
+    // The next run lists it and plays its file.
+    kit::resetSharedInstances();
+    observe();
+    launch();
+    auto dm = qelu::DataManager::sharedInstance();
+    auto listed = dm->fetchedResultsController()->fetchedObjects();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->flvid(), mv.flvid);
+    EXPECT_EQ(listed[0]->state(), qelu::DownloadState::Finished);
+    EXPECT_TRUE(dm->isVideoAlreadyDownload(mv.flvid));
 }
 
 TEST_F(AppDelegateTest, LifeCycle) {
