@@ -24,10 +24,11 @@ using kit::Value;
 namespace {
 
 // Stands in for the page indicator until its own interface ("NavUI") is built: an empty strip
-// at the indicator's place, so showing, fading and re-adding it already work.
+// at the indicator's place, so showing, fading and re-adding it already work. It shows nothing
+// and lies over the home page's bottom row, so it takes no touches.
 class PendingPageIndicator : public View {
 public:
-    using View::View;
+    explicit PendingPageIndicator(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
     [[nodiscard]] std::string className() const override { return "PendingPageIndicator"; }
 };
 

@@ -325,13 +325,22 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
 TEST_F(RootTest, PageIndicatorShowsAtOnceAndFadesOutInPlace) {
     start();
     auto indicator = root->navUI();
+    // The stand-in shows nothing: a tap at its place (the home page's bottom row) reaches
+    // the page beneath, shown or faded.
+    auto catchesTaps = [&] {
+        for (View* v = window->hitTest(centerOf(*indicator)); v; v = v->superviewPtr())
+            if (v == indicator.get()) return true;
+        return false;
+    };
     root->addNavView();
     EXPECT_EQ(indexInRoot(indicator), int(root->view()->subviews().size()) - 1);
     EXPECT_DOUBLE_EQ(indicator->presentationAlpha(), 1);
+    EXPECT_FALSE(catchesTaps());
     root->removeNavView();
     wait(1.1);
     EXPECT_EQ(indicator->superviewPtr(), root->view().get()) << "it stays in the view";
     EXPECT_NEAR(indicator->presentationAlpha(), 0, 1e-9);
+    EXPECT_FALSE(catchesTaps());
     root->removeNavView();
     wait(0.5);
     root->addNavView(); // replaces the fade half-way: full opacity at once
