@@ -18,6 +18,7 @@ Styles:
   badge   a number in a filled circle; options: text, color
   fill    a flat colour; options: color
   checkbox  a check box, empty or ticked; options: checked (bool)
+  appicon   the app's icon: a white play mark on a rounded square of the accent colour
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
 rank_badges(names) the chart's rank pictures.
@@ -187,6 +188,8 @@ ARTWORK = [
     *button_pair("login_btn_refresh", 32, 32, "", "secondary", glyph="refresh"),
     ("enroll_checkbox_selected", 24, 24, "checkbox", {"checked": True}),
     ("enroll_checkbox_normal", 24, 24, "checkbox", {}),
+    # The app's icon; also the thumbnail of a WeChat share without a cached MV picture.
+    ("Icon-72", 72, 72, "appicon", {}),
 ]
 
 
@@ -473,7 +476,16 @@ def style_checkbox(ctx, w, h, opts):
         glyph_check(ctx, w / 2.0, h / 2.0, min(w, h) * 0.7)
 
 
+def style_appicon(ctx, w, h, opts):
+    rounded_rect(ctx, 0, 0, w, h, min(w, h) * 0.22)
+    ctx.set_source_rgb(*ACCENT)
+    ctx.fill()
+    ctx.set_source_rgb(*WHITE)
+    glyph_play(ctx, w * 0.53, h / 2.0, min(w, h) * 0.5)
+
+
 STYLES = {
+    "appicon": style_appicon,
     "checkbox": style_checkbox,
     "button": style_button,
     "panel": style_panel,

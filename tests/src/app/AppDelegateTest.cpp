@@ -23,6 +23,7 @@
 #include "kit/storage/Home.h"
 #include "kit/storage/Sqlite.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Image.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
 
@@ -416,6 +417,20 @@ TEST_F(AppDelegateTest, WeChatSharesCutOnCharacterBoundaries) {
     EXPECT_EQ(sent[1].message.url, kit::localizedString("share_appurl"));
     EXPECT_EQ(sent[1].message.kind, kit::WXMediaMessage::Kind::WebPage);
     EXPECT_EQ(d->scene(), 0);
+
+    // Without a cached MV picture both carry the app's icon; with one, the MV's picture.
+    const auto icon = kit::readFile(kit::ui::Image::resourceDirectory() + "/Icon-72@2x.png");
+    ASSERT_TRUE(icon);
+    ASSERT_GT(icon->size(), 8u);
+    EXPECT_EQ(std::string(icon->begin(), icon->begin() + 4), "\x89PNG");
+    EXPECT_EQ(sent[0].message.thumbData, *icon);
+    EXPECT_EQ(sent[1].message.thumbData, *icon);
+    video.pic = "http://127.0.0.1/pic/cached.jpg";
+    const kit::Data picture = {'p', 'i', 'c'};
+    kit::ImageCache::shared()->store(*video.pic, picture);
+    d->sendVideoContent(video, 0);
+    ASSERT_EQ(kit::WeChatClient::sentRequests().size(), 3u);
+    EXPECT_EQ(kit::WeChatClient::sentRequests()[2].message.thumbData, picture);
 }
 
 TEST_F(AppDelegateTest, WeChatAnswers) {
