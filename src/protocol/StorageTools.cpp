@@ -16,14 +16,18 @@ namespace {
 constexpr std::array<std::string_view, 3> kCredentialKeys = {"user_hex", "sina_access_token",
                                                              "qzone_access_token"};
 
-// Only keys and outcomes are logged here, never a value.
+// Only keys and outcomes are logged here, never a value. Only what the keychain took leaves
+// the defaults: anything else stays the only copy, where it was.
 void moveOutOfDefaults(std::string_view key) {
     auto& defaults = kit::UserDefaults::standard();
     auto old = defaults.object(key);
     if (!old) return;
     auto text = old->stringWithObject();
-    if (text && !kit::Keychain::shared().set(key, *text)) {
-        // Keep the only copy where it is rather than lose the login.
+    if (!text) {
+        kit::logInfo("settings", "credential \"" + std::string(key) + "\" has no text form; left in the defaults");
+        return;
+    }
+    if (!kit::Keychain::shared().set(key, *text)) {
         kit::logError("settings", "could not move credential \"" + std::string(key) + "\" to the keychain");
         return;
     }
@@ -48,20 +52,21 @@ void StorageTools::migrateCredentials() {
 void StorageTools::saveValueWithKey(std::string_view key, std::optional<kit::Value> value) {
     if (value && value->isNull()) value.reset();
     if (isCredentialKey(key)) {
+        if (!value) return removeValueForKey(key);
         moveOutOfDefaults(key);
         auto& keychain = kit::Keychain::shared();
-        if (!value) {
-            keychain.remove(key);
-            return;
-        }
         auto text = value->stringWithObject();
         if (!text) {
             kit::logWarning("settings", "credential \"" + std::string(key) + "\" is not a text; not stored");
             keychain.remove(key);
             return;
         }
-        if (!keychain.set(key, *text))
+        if (!keychain.set(key, *text)) {
             kit::logError("settings", "could not store credential \"" + std::string(key) + "\"");
+            return;
+        }
+        // The new value replaces an old one the keychain never took.
+        if (kit::UserDefaults::standard().object(key)) kit::UserDefaults::standard().remove(key);
         return;
     }
     if (!kit::UserDefaults::standard().set(key, std::move(value)))
@@ -86,8 +91,9 @@ std::optional<std::string> StorageTools::stringForKey(std::string_view key) {
 
 void StorageTools::removeValueForKey(std::string_view key) {
     if (isCredentialKey(key)) {
-        moveOutOfDefaults(key);
         kit::Keychain::shared().remove(key);
+        // A copy the keychain never took goes too: a removed credential is gone everywhere.
+        kit::UserDefaults::standard().remove(key);
         return;
     }
     kit::UserDefaults::standard().remove(key);

@@ -72,6 +72,35 @@ TEST_F(StorageToolsTest, EarlierPlainCredentialsMoveToTheKeychainOnce) {
     EXPECT_EQ(text.find("old-"), std::string::npos);
 }
 
+TEST_F(StorageToolsTest, ACredentialTheKeychainCannotTakeStaysWhereItWas) {
+    // No text form, so nothing the keychain could hold: moving it would only delete it.
+    const std::vector<std::pair<const char*, Value>> odd = {
+        {"user_hex", Value(kit::Dictionary{{"hex", Value("abc")}})},
+        {"sina_access_token", Value(kit::Data{1, 2, 3})},
+        {"qzone_access_token", Value(kit::Array{Value("t")})},
+    };
+    for (const auto& [key, value] : odd)
+        ASSERT_TRUE(kit::UserDefaults::standard().set(key, value)) << key;
+    StorageTools::migrateCredentials();
+    for (const auto& [key, value] : odd) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(onDisk(key), value);
+        EXPECT_FALSE(kit::Keychain::shared().get(key));
+        EXPECT_EQ(StorageTools::valueForKey(key), value);
+    }
+    // A new value replaces it; a removal removes it everywhere.
+    StorageTools::saveValueWithKey("sina_access_token", Value("new"));
+    EXPECT_FALSE(onDisk("sina_access_token"));
+    EXPECT_EQ(StorageTools::valueForKey("sina_access_token"), Value("new"));
+    StorageTools::removeValueForKey("user_hex");
+    StorageTools::saveValueWithKey("qzone_access_token", std::nullopt);
+    for (const char* key : {"user_hex", "qzone_access_token"}) {
+        EXPECT_FALSE(onDisk(key)) << key;
+        EXPECT_FALSE(StorageTools::valueForKey(key)) << key;
+    }
+    EXPECT_FALSE(Tools::isLogined());
+}
+
 TEST_F(StorageToolsTest, SavingAMissingValueRemovesTheKey) {
     for (const char* key : {"nickname", "user_hex"}) {
         SCOPED_TRACE(key);
