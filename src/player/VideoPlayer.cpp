@@ -290,7 +290,7 @@ void VideoPlayer::enterLoading() {
         setCurrentPlaybackTime(t);
         if (t > 0.1 && !isChangeQuality_) {
             std::string text = kResumeToastFormat;
-            text.replace(text.find("%@"), 2, Tools::formatTime(std::int64_t(t)));
+            text.replace(text.find("%@"), 2, Tools::formatTime(Tools::wholeSeconds(t)));
             playerToast(text);
         }
     }

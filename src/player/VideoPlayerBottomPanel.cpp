@@ -72,10 +72,6 @@ std::shared_ptr<Label> makeTimeLabel(const Rect& frame, TextAlignment alignment)
     return label;
 }
 
-std::int64_t wholeSeconds(double seconds) {
-    return std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(seconds) : 0;
-}
-
 float musicVolume() {
     return kit::MusicPlayer::applicationMusicPlayer().volume();
 }
@@ -266,7 +262,7 @@ double VideoPlayerBottomPanel::fraction(double seconds, double duration) {
 }
 
 void VideoPlayerBottomPanel::updatePlayerUI() {
-    totalTimeLabel_->setText(Tools::formatTime(wholeSeconds(videoDuration())));
+    totalTimeLabel_->setText(Tools::formatTime(Tools::wholeSeconds(videoDuration())));
     currentTimeLabel_->setText("00:00:00");
     if (progressSlider_) {
         progressSlider_->setValue(0);
@@ -509,8 +505,8 @@ void VideoPlayerBottomPanel::onPlaybackTimeChange(double seconds) {
     const double duration = videoDuration();
     if (progressSlider_ && !progressSlider_->isTracking())
         progressSlider_->setValue(fraction(seconds, duration));
-    currentTimeLabel_->setText(Tools::formatTime(wholeSeconds(seconds)));
-    totalTimeLabel_->setText(Tools::formatTime(wholeSeconds(duration)));
+    currentTimeLabel_->setText(Tools::formatTime(Tools::wholeSeconds(seconds)));
+    totalTimeLabel_->setText(Tools::formatTime(Tools::wholeSeconds(duration)));
     checkEndOfVideo(seconds);
 }
 

@@ -129,6 +129,11 @@ std::string Tools::formatTime(std::int64_t seconds) {
                              static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
 }
 
+std::int64_t Tools::wholeSeconds(double seconds) {
+    // Clamped before the conversion: a double beyond the integer's range has no integer value.
+    return std::max<std::int64_t>(0, kit::text::toInt32(seconds));
+}
+
 std::string Tools::formatTimeDuration(std::int64_t seconds) {
     seconds = std::max<std::int64_t>(0, seconds);
     return kit::text::format("%02lld:%02lld", static_cast<long long>(seconds / 60),

@@ -84,6 +84,9 @@ public:
 
     // ---- Formats (negative input counts as 0: a duration not yet known)
     [[nodiscard]] static std::string formatTime(std::int64_t seconds);         // "01:02:05"
+    // A time from outside (a server's length, a stored position) cut to whole seconds for
+    // formatTime: NaN and negatives give 0, anything beyond the largest int gives that int.
+    [[nodiscard]] static std::int64_t wholeSeconds(double seconds);
     [[nodiscard]] static std::string formatTimeDuration(std::int64_t seconds); // "62:05"
 
     // ---- Fonts and animations

@@ -11,6 +11,8 @@
 #include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 
+#include <cmath>
+
 using kit::Value;
 using qelu::StorageTools;
 using qelu::Tools;
@@ -76,6 +78,19 @@ TEST(ToolsFormatTest, TimesAndSizes) {
     EXPECT_EQ(Tools::formatTime(-5), "00:00:00");
     EXPECT_EQ(Tools::formatTimeDuration(3725), "62:05");
     EXPECT_EQ(Tools::formatTimeDuration(-1), "00:00");
+
+    // Times from outside: clamped before they become whole seconds.
+    const std::pair<double, const char*> outside[] = {
+        {75.9, "00:01:15"},
+        {-5, "00:00:00"},
+        {std::nan(""), "00:00:00"},
+        {1e300, "596523:14:07"},
+        {HUGE_VAL, "596523:14:07"},
+        {-HUGE_VAL, "00:00:00"},
+        {9.3e18, "596523:14:07"},
+    };
+    for (const auto& [seconds, text] : outside)
+        EXPECT_EQ(Tools::formatTime(Tools::wholeSeconds(seconds)), text) << seconds;
 
     const std::pair<double, const char*> sizes[] = {
         {0, "0.0"},
@@ -185,6 +200,7 @@ TEST_F(ToolsTest, ReviewPageByNumericSystemVersion) {
 #include "kit/base/Strings.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
+
 
 namespace {
 
