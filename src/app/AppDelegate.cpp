@@ -1,16 +1,12 @@
 #include "src/app/AppDelegate.h"
-#include "src/account/AccountTools.h"
-#include "kit/ui/ProgressHUD.h"
-#include "src/widgets/MVAlertView.h"
-#include "src/player/VideoPlayer.h"
-#include "src/player/PlayerHooks.h"
 
-#include "src/offline/DataManager.h"
-#include "src/offline/DownloadNetTools.h"
-#include "src/offline/DownloadRecordStore.h"
+#include "src/account/AccountTools.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootPages.h"
 #include "src/model/Video.h"
+#include "src/offline/DataManager.h"
+#include "src/offline/DownloadNetTools.h"
+#include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
@@ -21,10 +17,9 @@
 #include "kit/base/Strings.h"
 #include "kit/base/Text.h"
 #include "kit/media/AudioSession.h"
-#include "kit/net/ImageCache.h"
-#include "kit/net/Reachability.h"
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
+#include "kit/net/Reachability.h"
 #include "kit/net/UrlCache.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
@@ -62,44 +57,6 @@ std::shared_ptr<kit::ui::ViewController> makeRootPageController() {
 void installRootPages(const std::shared_ptr<kit::ui::ViewController>& root) {
     if (auto pages = std::dynamic_pointer_cast<MVRootViewController>(root))
         pages->setViewControllers(makeRootPages());
-}
-// The engine's prompt, seek overlay and analytics, through the screens and kits that show
-// them. The answer object rides in the dialog's payload, so it lives exactly as long as the
-// dialog does.
-struct PromptAnswer : MVAlertViewDelegate {
-    explicit PromptAnswer(std::function<void(int)> fn) : answer(std::move(fn)) {}
-    void alertView(MVAlertView&, int buttonIndex) override {
-        if (answer) answer(buttonIndex);
-    }
-    std::function<void(int)> answer;
-};
-void installPlayerHooks() {
-    auto& hooks = playerHooks();
-    hooks.showAlert = [](const std::string& message, int tag, std::function<void(int)> answer) {
-        auto delegate = std::make_shared<PromptAnswer>(std::move(answer));
-        MVAlertView::showWithMessage(message, MVAlertStyleContinuePlay, delegate, tag, kit::Value(delegate));
-    };
-    hooks.showSeekOverlay = [](const std::string& text) {
-        auto view = VideoPlayer::sharedInstance()->view();
-        if (!view) return;
-        kit::ui::ProgressHUD::hideHUDForView(*view, false);
-        auto hud = kit::ui::ProgressHUD::showHUDAddedTo(*view, true);
-        hud->setMode(kit::ui::ProgressHUDMode::Text);
-        hud->setLabelText(text);
-        hud->margin = 10;
-        hud->yOffset = 80;
-        hud->removeFromSuperViewOnHide = true;
-    };
-    hooks.hideSeekOverlay = [] {
-        if (auto view = VideoPlayer::sharedInstance()->view()) kit::ui::ProgressHUD::hideHUDForView(*view, true);
-    };
-    hooks.event = [](const std::string& event, const std::optional<std::string>& label,
-                     const kit::Dictionary& attributes) {
-        auto& analytics = kit::Analytics::shared();
-        if (!attributes.empty()) analytics.event(event, attributes);
-        else if (label) analytics.event(event, *label);
-        else analytics.event(event);
-    };
 }
 // SEAM(Sina Weibo session): made with "sina_app_key", "sina_app_secret" and
 // "sina_redirect_uri", no delegate; its handleOpenURL takes "sinaweibosso.<key>" URLs.
@@ -152,7 +109,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     // Every store below opens its file under the home: on a first run the folders must be
     // there before any of them looks (a store that finds no folder would run from memory and
     // lose what it keeps).
-    if (!kit::Home::ensureFolders()) kit::logError("app", "cannot make the home folders under " + kit::Home::root());
+    if (!kit::Home::ensureFolders())
+        kit::logError("app", "cannot make the home folders under " + kit::Home::root());
     // The order below is the launch order the pages rely on; don't shuffle it.
     // The shared URL cache.
     kit::UrlCache::setShared(
@@ -191,7 +149,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     rootViewController_ = makeRootPageController();
     if (rootViewController_) window_->setRootViewController(rootViewController_);
     installRootPages(rootViewController_);
-    installPlayerHooks();
     // The playback quality a person never chose.
     if (!StorageTools::valueForKey("user_select_quality"))
         StorageTools::saveValueWithKey("user_select_quality", Value("vga"));

@@ -5,8 +5,8 @@
 #include "src/browse/PageNotifications.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
+#include "src/offline/DataManager.h"
 #include "src/player/PlayerEntrySequence.h"
-#include "src/player/PlayerHooks.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
@@ -322,9 +322,8 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
         return;
     }
     if (!Tools::isNetworkAvailable()) {
-        auto isDownloaded = playerHooks().isVideoAlreadyDownload;
-        const bool playable =
-            video->flvid && kit::url::isSafeId(*video->flvid) && isDownloaded && isDownloaded(*video);
+        const bool playable = video->flvid && kit::url::isSafeId(*video->flvid) &&
+                              DataManager::sharedInstance()->isVideoAlreadyDownload(*video->flvid);
         if (!playable) {
             Tools::showToastInWindow(kit::localizedString("nonetwork"));
             return;

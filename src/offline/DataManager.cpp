@@ -4,7 +4,6 @@
 #include "src/model/VideoId.h"
 #include "src/offline/MVFetchedResultsController.h"
 #include "src/player/PlayListManager.h"
-#include "src/player/PlayerHooks.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
@@ -46,12 +45,6 @@ void DataManager::setUp() {
     fetchedResultsController_ = MVFetchedResultsController::sharedInstance()->fetchedResultsController();
     // Only so the controller keeps following the store while the offline screen is away.
     if (!fetchedResultsController_->delegate()) fetchedResultsController_->setDelegate(weak_from_this());
-    // A downloaded MV plays its file without an address lookup.
-    std::weak_ptr<DataManager> weak = weak_from_this();
-    playerHooks().isVideoAlreadyDownload = [weak](Video& video) {
-        auto self = weak.lock();
-        return self && self->isVideoAlreadyDownloadByVideo(video);
-    };
 }
 
 DownloadRecordStore& DataManager::store() const {
@@ -279,7 +272,8 @@ void DataManager::downloadProgress(const DownloadRecordRef& record, double fract
         progressSavedAt_ = -1;
         progressSavedTime_ = 0;
     }
-    if (fraction - progressSavedAt_ >= kProgressSaveStep || now - progressSavedTime_ >= kProgressSaveInterval) {
+    if (fraction - progressSavedAt_ >= kProgressSaveStep ||
+        now - progressSavedTime_ >= kProgressSaveInterval) {
         progressSavedAt_ = fraction;
         progressSavedTime_ = now;
         saveContext();

@@ -1,6 +1,5 @@
 #include "src/player/PlayListManager.h"
 
-#include "src/player/PlayerHooks.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
@@ -177,7 +176,7 @@ void PlayListManager::protocolFinish(const kit::Dictionary& result) {
 void PlayListManager::protocolError(const kit::Dictionary& error) {
     if (!isCurrent(error)) return;
     isGettingData_ = false;
-    playerProtocolErrorEvent(error);
+    ProtocolTools::recordProtocolError(error);
 }
 
 void PlayListManager::bumpGeneration() {

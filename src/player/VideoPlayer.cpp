@@ -1,6 +1,7 @@
 #include "src/player/VideoPlayer.h"
 
 #include "src/model/VideoId.h"
+#include "src/offline/DataManager.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerHooks.h"
 #include "src/protocol/StorageTools.h"
@@ -17,6 +18,8 @@
 #include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/services/Analytics.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/View.h"
 
 #include <array>
@@ -162,7 +165,10 @@ void VideoPlayer::enterGettingUrl() {
     rfiles_.clear();
     video_ = queue->playingVideo();
     tell(Callback::onPlayerEnterGettingUrlState, [](auto& d) { d.onPlayerEnterGettingUrlState(); });
-    playerEvent("play", playLabelForSource(queue->videoSource()));
+    if (auto label = playLabelForSource(queue->videoSource()))
+        kit::Analytics::shared().event("play", *label);
+    else
+        kit::Analytics::shared().event("play");
     if (state_ != VideoPlayerStateGettingUrl || !player_) return; // the delegate acted
 
     VideoPtr v = video_;
@@ -178,7 +184,7 @@ void VideoPlayer::enterGettingUrl() {
     if (!v->flvid || !isSafeVideoId(*v->flvid)) return videoUnavailable(nullptr);
     if (auto path = videoFilePath(Tools::downloadFinishedPath(), *v->flvid))
         v->playURL = fileURLWithPath(*path);
-    if (auto downloaded = playerHooks().isVideoAlreadyDownload; downloaded && downloaded(*v)) {
+    if (DataManager::sharedInstance()->isVideoAlreadyDownloadByVideo(*v)) {
         player_->setMovieSourceType(kit::MovieSourceType::File);
         isPlayOffline_ = true;
         return enterLoading();
@@ -189,7 +195,7 @@ void VideoPlayer::enterGettingUrl() {
             showNetworkPrompt(kPromptTagBeforeLoading);
             return;
         }
-        playerToast(kit::localizedString("3gwetwork"));
+        Tools::showToastInWindow(kit::localizedString("3gwetwork"));
     }
     player_->setMovieSourceType(kit::MovieSourceType::Streaming);
     std::string url = kit::Config::current().host("video") + "/mobile/" + *v->flvid + "/?src=3gapi";
@@ -219,7 +225,7 @@ void VideoPlayer::protocolFinish(const kit::Dictionary& result) {
 }
 
 void VideoPlayer::protocolError(const kit::Dictionary& error) {
-    playerProtocolErrorEvent(error);
+    ProtocolTools::recordProtocolError(error);
     if (kit::stringAt(error, "protocol") != std::optional<std::string>(kGetPlayUrl)) return;
     if (state_ != VideoPlayerStateGettingUrl) return;
     const kit::Value* type = kit::find(error, "NetworkResultType");
@@ -237,7 +243,7 @@ void VideoPlayer::videoUnavailable(const kit::Value* reply) {
     kit::Dictionary attributes{{"errorInfo", kit::Value(describe(reply))}};
     VideoPtr v = video();
     if (v && v->flvid) attributes["flvid"] = *v->flvid;
-    playerEvent("getPlayUrlError", attributes);
+    kit::Analytics::shared().event("getPlayUrlError", attributes);
     tell(Callback::onVideoUnavailable, [](auto& d) { d.onVideoUnavailable(); });
 }
 
@@ -291,7 +297,7 @@ void VideoPlayer::enterLoading() {
         if (t > 0.1 && !isChangeQuality_) {
             std::string text = kResumeToastFormat;
             text.replace(text.find("%@"), 2, Tools::formatTime(Tools::wholeSeconds(t)));
-            playerToast(text);
+            Tools::showToastInWindow(text);
         }
     }
     if (!player_) return;
@@ -351,8 +357,7 @@ std::string VideoPlayer::playTimeLabel(double seconds) {
 }
 
 void VideoPlayer::reportPlayTime() {
-    playerEvent("playTime",
-                std::optional<std::string>(playTimeLabel(player_ ? player_->currentPlaybackTime() : 0)));
+    kit::Analytics::shared().event("playTime", playTimeLabel(player_ ? player_->currentPlaybackTime() : 0));
 }
 
 void VideoPlayer::cancelDelayedRuns() {
@@ -488,13 +493,21 @@ void VideoPlayer::pollBuffer() {
 void VideoPlayer::showSeekOverlay() {
     if (seekOverlayShown_) return;
     seekOverlayShown_ = true;
-    if (auto show = playerHooks().showSeekOverlay) show(kSeekOverlayText);
+    auto v = view();
+    if (!v) return;
+    kit::ui::ProgressHUD::hideHUDForView(*v, false);
+    auto hud = kit::ui::ProgressHUD::showHUDAddedTo(*v, true);
+    hud->setMode(kit::ui::ProgressHUDMode::Text);
+    hud->setLabelText(kSeekOverlayText);
+    hud->margin = 10;
+    hud->yOffset = 80;
+    hud->removeFromSuperViewOnHide = true;
 }
 
 void VideoPlayer::hideSeekOverlay() {
     if (!seekOverlayShown_) return;
     seekOverlayShown_ = false;
-    if (auto hide = playerHooks().hideSeekOverlay) hide();
+    if (auto v = view()) kit::ui::ProgressHUD::hideHUDForView(*v, true);
 }
 
 void VideoPlayer::changeQuality(std::string_view) {
@@ -635,20 +648,21 @@ bool VideoPlayer::promptWanted() const {
 
 void VideoPlayer::showNetworkPrompt(int tag) {
     Tools::cancelToastInWindow();
-    std::weak_ptr<VideoPlayer> weak = weak_from_this();
-    std::uint64_t generation = playbackGeneration_;
-    auto answer = [weak, generation](int button) {
-        auto self = weak.lock();
-        // The player screen went away (or another entry began) while the prompt was up.
-        if (!self || self->playbackGeneration_ != generation) return;
-        if (button == 0) {
-            self->tell(Callback::exit, [](auto& d) { d.exit(); });
-            return;
-        }
-        VideoPlayer::sharedInstance()->play();
-    };
-    if (auto show = playerHooks().showAlert) show(kit::localizedString("3g_play"), tag, answer);
+    // The dialog carries the playback it was asked for, so an answer after the player screen
+    // went away (or another entry began) does nothing.
+    MVAlertView::showWithMessage(kit::localizedString("3g_play"), MVAlertStyleContinuePlay, weak_from_this(),
+                                 tag, kit::Value(std::int64_t(playbackGeneration_)));
     StorageTools::saveValueWithKey("wwan_alert_in_player_showed", kit::Value("yes"));
+}
+
+void VideoPlayer::alertView(MVAlertView& alert, int buttonIndex) {
+    const kit::Value& generation = alert.obj();
+    if (!generation.isInt() || std::uint64_t(*generation.integer()) != playbackGeneration_) return;
+    if (buttonIndex == 0) {
+        tell(Callback::exit, [](auto& d) { d.exit(); });
+        return;
+    }
+    VideoPlayer::sharedInstance()->play();
 }
 
 } // namespace qelu

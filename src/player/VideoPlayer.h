@@ -12,6 +12,7 @@
 #include "src/player/VideoPlayerDelegate.h"
 #include "src/player/VideoPlayerState.h"
 #include "src/protocol/ProtocolTools.h"
+#include "src/widgets/MVAlertView.h"
 
 #include "kit/base/Value.h"
 
@@ -31,7 +32,9 @@ class View;
 
 namespace qelu {
 
-class VideoPlayer : public ProtocolToolsDelegate, public std::enable_shared_from_this<VideoPlayer> {
+class VideoPlayer : public ProtocolToolsDelegate,
+                    public MVAlertViewDelegate,
+                    public std::enable_shared_from_this<VideoPlayer> {
 public:
     static constexpr const char* kGetPlayUrl = "getPlayUrl";
     static constexpr int kPromptTagBeforeLoading = 98;
@@ -102,6 +105,8 @@ public:
 
     void protocolFinish(const kit::Dictionary& result) override;
     void protocolError(const kit::Dictionary& error) override;
+    // The mobile-network prompt's answer: 0 quit (the delegate's exit), else play.
+    void alertView(MVAlertView& alert, int buttonIndex) override;
 
 private:
     using Callback = VideoPlayerDelegate::Callback;

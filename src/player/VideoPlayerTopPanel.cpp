@@ -4,12 +4,12 @@
 #include "src/offline/DataManager.h"
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayListManager.h"
-#include "src/player/PlayerHooks.h"
 #include "src/player/VideoPlayerPanelDelegate.h"
 #include "src/player/VideoPlayerPlaylistPanel.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/runtime/RunLoop.h"
+#include "kit/services/Analytics.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 
@@ -123,7 +123,7 @@ void VideoPlayerTopPanel::downloadButtonPressed() {
     // The engine refuses an MV without a safe id, one already downloaded or queued, asks
     // first on a mobile network, and tells the listener by toast.
     DataManager::sharedInstance()->insertPlayingVideo();
-    playerEvent("download", std::nullopt);
+    kit::Analytics::shared().event("download");
 }
 
 void VideoPlayerTopPanel::shareButtonPressed() {

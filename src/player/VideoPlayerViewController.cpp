@@ -3,7 +3,6 @@
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayMode.h"
-#include "src/player/PlayerHooks.h"
 #include "src/player/PlayerLoadingView.h"
 #include "src/player/VideoPlayer.h"
 #include "src/player/VideoPlayerBottomPanel.h"
@@ -408,7 +407,7 @@ void VideoPlayerViewController::showPlaylistPanel() {
     const Rect f = playlistPanel_->frame();
     playlistPanel_->setFrame({kScreenWidth - f.width() - 5, f.y(), f.width(), f.height()});
     ViewAnimation::commitAnimations();
-    playerEvent("showPlaylistPanel", std::nullopt);
+    kit::Analytics::shared().event("showPlaylistPanel");
     autoHideControlPanel();
     playlistPanel_->updateFocus();
     auto& list = *topPanel_->playlistButton();
@@ -556,7 +555,7 @@ void VideoPlayerViewController::selectQuality(const std::string& quality) {
     StorageTools::saveValueWithKey(kUserSelectQuality, kit::Value(quality));
     bottomPanel_->updateQualityButton();
     VideoPlayer::sharedInstance()->changeQuality(quality);
-    playerEvent("qualityChange", quality);
+    kit::Analytics::shared().event("qualityChange", quality);
 }
 
 std::vector<int> VideoPlayerViewController::offeredPlayModes(int currentMode, int source) {
@@ -614,7 +613,7 @@ void VideoPlayerViewController::selectPlayMode(int mode) {
     PlayListManager::sharedInstance()->setPlayMode(mode);
     bottomPanel_->updatePlayModeButton();
     Tools::showToast(info->toast, view());
-    playerEvent("playModeSelected", std::string(info->label));
+    kit::Analytics::shared().event("playModeSelected", info->label);
 }
 
 void VideoPlayerViewController::showMoodSelectView() {
@@ -622,7 +621,7 @@ void VideoPlayerViewController::showMoodSelectView() {
         closeToggledPopup();
         return;
     }
-    playerEvent("showMoodSelectView", std::nullopt);
+    kit::Analytics::shared().event("showMoodSelectView");
     // SEAM(mood tags): MoodSelectView opens here, at the mood button's right edge minus its
     // width and 50 points into the control panel, through openPopup(Popup::Mood, …). Until it
     // lands the button's flag goes back, so the next press behaves as the first.
@@ -645,7 +644,7 @@ void VideoPlayerViewController::moodSelected() {
     clearHighlight(true);
     Tools::showToast("心情选取完成", view());
     autoHideControlPanel();
-    playerEvent("moodTagSelected", std::nullopt);
+    kit::Analytics::shared().event("moodTagSelected");
 }
 
 void VideoPlayerViewController::showSongListView() {
@@ -731,7 +730,7 @@ void VideoPlayerViewController::playingVideoChanged() {
     cancelHideControlPanel();
     auto queue = PlayListManager::sharedInstance();
     if (queue->videoSource() == VideoSourceRecommend && queue->playingItemIndex() >= 1)
-        playerEvent("recommendVideoIsPlayedInPlayer", std::nullopt);
+        kit::Analytics::shared().event("recommendVideoIsPlayedInPlayer");
 }
 
 void VideoPlayerViewController::didEnterBackground() {
@@ -758,7 +757,7 @@ void VideoPlayerViewController::exit() {
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     VideoPlayer::sharedInstance()->end();
     if (StorageTools::stringForKey(kPickedSongAdded).value_or("") == "no")
-        playerEvent("pickedSongIsFavorited", std::string("no"));
+        kit::Analytics::shared().event("pickedSongIsFavorited", "no");
     kit::RunLoop::main().cancelDelayedCalls(this);
     dismissViewController(true);
 }

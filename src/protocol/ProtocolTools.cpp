@@ -7,6 +7,7 @@
 #include "kit/base/Url.h"
 #include "kit/net/HttpRequest.h"
 #include "kit/net/RequestQueue.h"
+#include "kit/services/Analytics.h"
 
 namespace qelu {
 
@@ -244,6 +245,17 @@ int ProtocolTools::pendingRequestCount() const {
 
 int ProtocolTools::runningRequestCount() const {
     return requestQueue_ ? requestQueue_->runningCount() : 0;
+}
+
+void ProtocolTools::recordProtocolError(const kit::Dictionary& error) {
+    const kit::Value* type = kit::find(error, "NetworkResultType");
+    const int t = type ? type->intValue() : NetworkResultRequestFailed;
+    if (t != NetworkResultRequestFailed && t != NetworkResultServerError) return;
+    kit::Dictionary attributes;
+    if (auto p = kit::stringAt(error, "protocol")) attributes["protocol"] = *p;
+    attributes["data"] = kit::json::write(kit::Value(error));
+    if (auto u = kit::stringAt(error, "finalUrl")) attributes["params"] = *u;
+    kit::Analytics::shared().event("protocolError", attributes);
 }
 
 } // namespace qelu

@@ -76,6 +76,11 @@ public:
     // build's signing text.
     [[nodiscard]] static std::string signatureForParams(const kit::Dictionary& params);
 
+    // The analytics event "protocolError" of a failure dictionary: only for a transport
+    // failure or a server error (types 2 and 3), with its "protocol", its description and
+    // its "finalUrl".
+    static void recordProtocolError(const kit::Dictionary& error);
+
     // Cancelled requests end without a callback.
     void cancelProtocolRequest(std::string_view name); // whose info "protocol" is `name`
     void cancelAllProtocolRequest();

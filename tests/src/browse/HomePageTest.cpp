@@ -5,11 +5,14 @@
 
 #include "src/browse/FocusScrollView.h"
 #include "src/browse/MyPageControl.h"
+#include "src/model/VideoId.h"
+#include "src/offline/DownloadRecordStore.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
-#include "src/player/PlayerHooks.h"
+#include "src/protocol/Tools.h"
 
 #include "kit/base/Date.h"
+#include "kit/base/FileIO.h"
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
 #include "kit/runtime/Application.h"
@@ -364,9 +367,6 @@ protected:
             ++presented;
         });
         qelu::browseHooks().dismissSongListView = [this] { ++popupDismissals; };
-        qelu::playerHooks().isVideoAlreadyDownload = [this](Video& v) {
-            return downloaded.contains(*v.flvid);
-        };
         ASSERT_TRUE(launchAndSettle());
         kit::Application::shared().clearOpenedURLs();
     }
@@ -378,10 +378,22 @@ protected:
         return v;
     }
 
+    // A finished download of the MV, record and file, as the download engine leaves it.
+    static void markDownloaded(const std::string& flvid) {
+        qelu::DownloadItem item;
+        item.flvid = flvid;
+        item.state = qelu::DownloadState::Finished;
+        item.status = qelu::kDownloadStatusComplete;
+        auto store = qelu::DownloadRecordStore::sharedStore();
+        ASSERT_TRUE(store->insertObject(item));
+        ASSERT_TRUE(store->save());
+        ASSERT_TRUE(kit::writeFileAtomically(*qelu::videoFilePath(qelu::Tools::downloadFinishedPath(), flvid),
+                                             std::string_view("mp4")));
+    }
+
     int presented = 0;
     ViewController* presentedFrom = nullptr;
     int popupDismissals = 0;
-    std::set<std::string> downloaded;
 };
 
 TEST_F(HomeTapTest, ATileTapStartsThePlayerWithAOneItemQueue) {
@@ -416,7 +428,7 @@ TEST_F(HomeTapTest, LinksAndOfflineTapsFollowTheRules) {
         int presented;
     };
     const std::string nonet = kit::localizedString("nonetwork");
-    downloaded = {"200"};
+    markDownloaded("200");
     const Case cases[] = {
         {"link", entry("2", "http://example.com/a"), 2, {"http://example.com/a"}, {}, 0},
         {"link without url", entry("2", std::nullopt), 2, {}, {"链接出错啦"}, 0},

@@ -4,7 +4,6 @@
 #include "tests/src/offline/OfflineFixture.h"
 
 #include "src/app/AppDelegate.h"
-#include "src/player/PlayerHooks.h"
 
 #include "kit/base/Strings.h"
 #include "kit/runtime/Application.h"
@@ -229,13 +228,11 @@ TEST_F(OfflineTest, DownloadedMVsAnswerThePlayersQuestionAndPlayTheirFile) {
     auto video = qelu::Video::videoWithDictionary(server_->catalogue().videoJson(mv(0), server_->baseUrl()));
     video->cid.reset();
     video->textid.reset();
-    auto hook = qelu::playerHooks().isVideoAlreadyDownload;
-    ASSERT_TRUE(hook);
-    EXPECT_TRUE(hook(*video));
+    EXPECT_TRUE(dm_->isVideoAlreadyDownloadByVideo(*video));
     EXPECT_EQ(video->cid, record(flvid)->item().cid);
 
     auto other = qelu::Video::videoWithDictionary(server_->catalogue().videoJson(mv(1), server_->baseUrl()));
-    EXPECT_FALSE(hook(*other));
+    EXPECT_FALSE(dm_->isVideoAlreadyDownloadByVideo(*other));
 
     // A finished record whose file went missing streams instead of playing nothing.
     kit::Files::remove(finishedFile(flvid));

@@ -1,12 +1,14 @@
 #pragma once
 // The test environment (temporary home, manual-clock main loop, fresh shared instances, every
-// host on an in-process devserver) on Wi-Fi, plus a delegate and hooks that record what
-// the engine and the queue do.
+// host on an in-process devserver) on Wi-Fi, with a key window for the toasts and dialogs,
+// plus a delegate and the slots of parts not built yet that record what the engine and the
+// queue do. Analytics are read from the analytics stand-in's record.
 
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerHooks.h"
 #include "src/player/VideoPlayer.h"
 #include "src/protocol/StorageTools.h"
+#include "src/widgets/MVAlertView.h"
 
 #include "devserver/Server.h"
 
@@ -17,7 +19,10 @@
 #include "kit/net/Reachability.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/services/Analytics.h"
 #include "kit/testing/Environment.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -74,12 +79,6 @@ inline void useStreamProfile(double duration = 200, double rate = 10) {
     kit::MediaRegistry::shared().setDefaultProfile(p);
 }
 
-struct Event {
-    std::string id;
-    std::optional<std::string> label;
-    kit::Dictionary attributes;
-};
-
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,26 +89,26 @@ protected:
         reach->setForcedStatus(2);
         reach->startNotifier();
 
+        window_ = std::make_shared<kit::ui::Window>();
+        window_->makeKeyAndVisible();
+        screen_ = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 1024, 768});
+        window_->addSubview(screen_);
+
         auto& hooks = qelu::playerHooks();
-        hooks.event = [this](const std::string& id, const std::optional<std::string>& label,
-                             const kit::Dictionary& attrs) {
-            events_.push_back({id, label, attrs});
-        };
         hooks.reportVV = [this](const qelu::Video& v) {
             reports_.push_back(v.flvid.value_or("") + "|" + v.cid.value_or("") + "|" + v.textid.value_or(""));
         };
         hooks.addRecord = [this](const std::string& t, const std::string& id) {
             records_.push_back(id + "@" + t);
         };
-        hooks.toastShown = [this](const std::string& text) { toasts_.push_back(text); };
-        hooks.showAlert = [this](const std::string& message, int tag, std::function<void(int)> answer) {
-            alerts_.push_back({message, tag});
-            answer_ = std::move(answer);
-        };
         delegate_ = std::make_shared<Recorder>();
     }
 
-    void TearDown() override { env_.reset(); }
+    void TearDown() override {
+        screen_.reset();
+        window_.reset();
+        env_.reset();
+    }
 
     // Turns the loop until pred holds, letting the network worker's answers in and moving the
     // kit clock on in small steps (the movie player buffers on it), up to `kitSeconds`.
@@ -154,10 +153,32 @@ protected:
     [[nodiscard]] std::size_t lookups() const {
         return server_->requests("/mobile/" + mv(0).flvid + "/").size();
     }
-    [[nodiscard]] std::vector<std::string> eventIds() const {
+    // The analytics events recorded so far, oldest first.
+    [[nodiscard]] static std::vector<kit::AnalyticsRecord> events() {
+        std::vector<kit::AnalyticsRecord> out;
+        for (const auto& r : kit::Analytics::shared().records())
+            if (r.kind == kit::AnalyticsRecord::Kind::Event) out.push_back(r);
+        return out;
+    }
+    [[nodiscard]] static std::vector<std::string> eventIds() {
         std::vector<std::string> out;
-        for (const auto& e : events_)
+        for (const auto& e : events())
             out.push_back(e.id);
+        return out;
+    }
+    // The toast showing on the window ("" when none).
+    [[nodiscard]] std::string toast() const {
+        auto huds = kit::ui::ProgressHUD::allHUDsForView(*window_);
+        for (auto it = huds.rbegin(); it != huds.rend(); ++it)
+            if ((*it)->isShowing()) return (*it)->labelText();
+        return "";
+    }
+    // The confirm dialogs on the screen in front (the window's first subview), oldest first.
+    [[nodiscard]] std::vector<std::shared_ptr<qelu::MVAlertView>> dialogs() const {
+        std::vector<std::shared_ptr<qelu::MVAlertView>> out;
+        if (window_->subviews().empty()) return out;
+        for (const auto& v : window_->subviews().front()->subviews())
+            if (auto a = std::dynamic_pointer_cast<qelu::MVAlertView>(v)) out.push_back(a);
         return out;
     }
 
@@ -165,12 +186,10 @@ protected:
     kit::RunLoop* loop_ = nullptr;
     devserver::Server* server_ = nullptr;
     std::shared_ptr<Recorder> delegate_;
-    std::vector<Event> events_;
+    std::shared_ptr<kit::ui::Window> window_;
+    std::shared_ptr<kit::ui::View> screen_;
     std::vector<std::string> reports_;
     std::vector<std::string> records_;
-    std::vector<std::string> toasts_;
-    std::vector<std::pair<std::string, int>> alerts_;
-    std::function<void(int)> answer_;
 };
 
 } // namespace player_test

@@ -92,7 +92,7 @@ protected:
     }
     [[nodiscard]] std::size_t count(const std::string& id) const {
         std::size_t n = 0;
-        for (const auto& e : events_)
+        for (const auto& e : events())
             n += e.id == id;
         return n;
     }

@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         PlayerTest::SetUp();
         profileStreams(streamSeconds_);
-        window_ = std::make_shared<kit::ui::Window>();
-        window_->makeKeyAndVisible();
+        // The root screen takes the plain screen's place in the window.
+        screen_->removeFromSuperview();
         root_ = std::make_shared<kit::ui::ViewController>();
         window_->setRootViewController(root_);
     }
@@ -37,7 +37,6 @@ protected:
         loop_->settle();
         player_.reset();
         root_.reset();
-        window_.reset();
         PlayerTest::TearDown();
     }
 
@@ -85,7 +84,6 @@ protected:
         EXPECT_TRUE(kit::render::saveWindowPng(*window_, std::string(dir) + "/" + name, 1, &why)) << why;
     }
 
-    std::shared_ptr<kit::ui::Window> window_;
     std::shared_ptr<kit::ui::ViewController> root_;
     std::shared_ptr<qelu::VideoPlayerViewController> player_;
     kit::ui::TouchDriver touches_{};

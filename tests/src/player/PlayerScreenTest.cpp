@@ -43,7 +43,7 @@ protected:
     }
     [[nodiscard]] std::vector<std::string> labelsOf(const std::string& id) const {
         std::vector<std::string> out;
-        for (const auto& e : events_)
+        for (const auto& e : events())
             if (e.id == id) out.push_back(e.label.value_or("<none>"));
         return out;
     }
@@ -376,7 +376,7 @@ TEST_F(PlayerScreenTest, ExitWhileLoadingOrWithAPopupLeavesNothingBehind) {
         }
         std::weak_ptr<VideoPlayerViewController> weak = player_;
         auto loading = player_->loadingView();
-        events_.clear();
+        kit::Analytics::shared().clearRecords();
         tap(*player_->topPanel()->backButton());
         player_.reset();
         TouchDriver::wait(0.5); // the dismissal slides out

@@ -1,9 +1,11 @@
 #include "PlayerFixture.h"
 
 #include "src/model/VideoId.h"
+#include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/base/Strings.h"
+#include "kit/ui/Label.h"
 
 #include <cmath>
 #include <filesystem>
@@ -55,9 +57,9 @@ TEST_F(PlayerTest, RemotePlayLooksUpLoadsAndPlaysInOrder) {
     auto v = PlayListManager::sharedInstance()->playingVideo();
     ASSERT_TRUE(v->textid);
     EXPECT_EQ(reports_, (std::vector<std::string>{mv(0).flvid + "|" + mv(0).cid + "|" + *v->textid}));
-    ASSERT_FALSE(events_.empty());
-    EXPECT_EQ(events_[0].id, "play");
-    EXPECT_EQ(events_[0].label, "recommend");
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events()[0].id, "play");
+    EXPECT_EQ(events()[0].label, "recommend");
 
     advance(3.0);
     ASSERT_FALSE(delegate_->times.empty());
@@ -92,9 +94,21 @@ TEST_F(PlayerTest, SeekInsideTheBufferPlaysOnAndBeyondItWaitsWithTheOverlay) {
     advance(1.1);
     EXPECT_FALSE(e->seeking());
 
+    // The overlay is a text-only progress overlay on the engine's view.
+    auto overlay = [&]() -> std::shared_ptr<kit::ui::ProgressHUD> {
+        for (auto& hud : kit::ui::ProgressHUD::allHUDsForView(*e->view()))
+            if (hud->isShowing()) return hud;
+        return nullptr;
+    };
     double target = e->player()->playableDuration() + 20;
     e->seekTo(target);
     EXPECT_TRUE(e->isShowingSeekOverlay());
+    auto hud = overlay();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), VideoPlayer::kSeekOverlayText);
+    EXPECT_EQ(hud->mode(), kit::ui::ProgressHUDMode::Text);
+    EXPECT_EQ(hud->margin, 10);
+    EXPECT_EQ(hud->yOffset, 80);
     EXPECT_EQ(e->player()->playbackState(), kit::MoviePlaybackState::Paused);
     EXPECT_EQ(e->state(), VideoPlayerStatePlay);
     ASSERT_TRUE([&] {
@@ -102,6 +116,7 @@ TEST_F(PlayerTest, SeekInsideTheBufferPlaysOnAndBeyondItWaitsWithTheOverlay) {
             advance(0.5);
         return !e->isShowingSeekOverlay();
     }());
+    EXPECT_FALSE(overlay());
     EXPECT_GE(e->player()->playableDuration(), target);
     EXPECT_EQ(e->player()->playbackState(), kit::MoviePlaybackState::Playing);
     EXPECT_NEAR(e->player()->currentPlaybackTime(), target, 1.0);
@@ -154,9 +169,16 @@ TEST_F(PlayerTest, ADownloadedMVPlaysItsLocalFileWithoutALookup) {
     kit::MediaProfile p;
     p.duration = 100;
     kit::MediaRegistry::shared().setProfile(fileURLWithPath(path), p);
-    playerHooks().isVideoAlreadyDownload = [](Video& v) {
-        return std::filesystem::exists(*videoFilePath(Tools::downloadFinishedPath(), *v.flvid));
-    };
+    // Its finished record, as the download engine left it.
+    DownloadItem finished;
+    finished.flvid = mv(0).flvid;
+    finished.state = DownloadState::Finished;
+    finished.status = kDownloadStatusComplete;
+    finished.cid = "cid-of-the-record";
+    finished.textid = "textid-of-the-record";
+    auto store = DownloadRecordStore::sharedStore();
+    ASSERT_TRUE(store->insertObject(finished));
+    ASSERT_TRUE(store->save());
     fillQueue(VideoSourceRecommend, 1);
     auto e = engine();
     e->play();
@@ -166,8 +188,8 @@ TEST_F(PlayerTest, ADownloadedMVPlaysItsLocalFileWithoutALookup) {
     EXPECT_TRUE(e->isPlayOffline());
     EXPECT_EQ(e->player()->movieSourceType(), kit::MovieSourceType::File);
     EXPECT_EQ(e->player()->contentURL(), fileURLWithPath(path));
-    EXPECT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(events_.at(0).label, "recommend");
+    EXPECT_EQ(reports_, (std::vector<std::string>{mv(0).flvid + "|cid-of-the-record|textid-of-the-record"}));
+    EXPECT_EQ(events().at(0).label, "recommend");
     // A quality change has no streams of this MV to go to: it only keeps the choice.
     e->changeQuality("wvga");
     EXPECT_EQ(e->state(), VideoPlayerStatePlay);
@@ -313,8 +335,8 @@ TEST_F(PlayerTest, StopAndRepeatLeaveAPlayRecordAndStopReadsIdleAfterwards) {
     delegate_->log.clear();
     e->stop();
     EXPECT_EQ(records_.size(), 2u);
-    EXPECT_EQ(events_.back().id, "playTime");
-    EXPECT_EQ(events_.back().label, "30-60s");
+    EXPECT_EQ(events().back().id, "playTime");
+    EXPECT_EQ(events().back().label, "30-60s");
     EXPECT_FALSE(e->player());
     advance(3.0);
     auto again = VideoPlayer::sharedInstance();
@@ -326,14 +348,44 @@ TEST_F(PlayerTest, StopAndRepeatLeaveAPlayRecordAndStopReadsIdleAfterwards) {
 
 TEST_F(PlayerTest, HistoryStartsAtTheResumePositionWithItsToast) {
     profileStreams(200, 100);
+    struct Case {
+        const char* stored;
+        const char* toast; // "" for none
+    };
+    // A stored position is outside input: one beyond any integer shows its clamp.
+    const Case cases[] = {
+        {"75.9", "您上次观看到00:01:15"},
+        {"0.05", ""},
+        {"-5", ""},
+        {"1e300", "您上次观看到596523:14:07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string stored = c.stored;
+        playerHooks().getHistoryTime = [stored](const std::string&) {
+            return std::optional<std::string>(stored);
+        };
+        VideoPlayer::sharedInstance()->end();
+        kit::ui::ProgressHUD::hideAllHUDsForView(*window_, false);
+        kit::Analytics::shared().clearRecords();
+        delegate_->log.clear();
+        fillQueue(VideoSourceHistory, 1, 0, 1);
+        auto e = engine();
+        e->play();
+        // A start beyond the stream's end may finish it at once: the callback tells loading began.
+        ASSERT_TRUE(
+            until([&] { return std::count(delegate_->log.begin(), delegate_->log.end(), "loading") > 0; }));
+        EXPECT_EQ(toast(), c.toast);
+        EXPECT_EQ(events().at(0).label, "history");
+    }
+    // Playing starts there.
     playerHooks().getHistoryTime = [](const std::string&) { return std::optional<std::string>("75.9"); };
+    VideoPlayer::sharedInstance()->end();
     fillQueue(VideoSourceHistory, 1, 0, 1);
     auto e = engine();
     e->play();
     ASSERT_TRUE(until([&] { return e->state() == VideoPlayerStatePlay; }));
-    EXPECT_EQ(toasts_, (std::vector<std::string>{"您上次观看到00:01:15"}));
     EXPECT_NEAR(e->player()->currentPlaybackTime(), 75.9, 0.2);
-    EXPECT_EQ(events_.at(0).label, "history");
 }
 
 TEST_F(PlayerTest, WhilePlayingNetworkAndRouteChangesPause) {
@@ -346,10 +398,10 @@ TEST_F(PlayerTest, WhilePlayingNetworkAndRouteChangesPause) {
 
     kit::Reachability::shared()->setForcedStatus(1);
     ASSERT_TRUE(until([&] { return e->state() == VideoPlayerStatePause; }));
-    ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0].second, VideoPlayer::kPromptTagWhilePlaying);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0]->tag(), VideoPlayer::kPromptTagWhilePlaying);
     EXPECT_EQ(StorageTools::stringForKey("wwan_alert_in_player_showed"), "yes");
-    answer_(1); // continue
+    dialogs()[0]->confirmButtonPressed(); // continue
     EXPECT_EQ(e->state(), VideoPlayerStatePlay);
 
     kit::Reachability::shared()->setForcedStatus(2);
@@ -367,38 +419,48 @@ TEST_F(PlayerTest, MobileNetworkPromptShowsOnceAndALateAnswerDoesNothing) {
     auto e = engine();
     e->play();
     EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "idle"}));
-    ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0].first, kit::localizedString("3g_play"));
-    EXPECT_EQ(alerts_[0].second, VideoPlayer::kPromptTagBeforeLoading);
+    ASSERT_EQ(dialogs().size(), 1u);
+    auto prompt = dialogs()[0];
+    EXPECT_EQ(prompt->textLabel()->text(), kit::localizedString("3g_play"));
+    EXPECT_EQ(prompt->tag(), VideoPlayer::kPromptTagBeforeLoading);
     EXPECT_EQ(lookups(), 0u);
 
-    answer_(1); // continue: a new lookup, now with the toast instead of the prompt
+    prompt->confirmButtonPressed(); // continue: a new lookup, now with the toast instead of the prompt
     EXPECT_EQ(e->state(), VideoPlayerStateGettingUrl);
-    EXPECT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(toasts_, (std::vector<std::string>{kit::localizedString("3gwetwork")}));
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(toast(), kit::localizedString("3gwetwork"));
     ASSERT_TRUE(until([&] { return e->state() == VideoPlayerStatePlay; }));
 
-    // Quit sends exit; an answer after the player screen went away does nothing.
+    // Quit sends exit.
     StorageTools::saveValueWithKey("wwan_alert_in_player_showed", kit::Value("no"));
     e->stop();
     auto next = engine();
     next->play();
-    ASSERT_EQ(alerts_.size(), 2u);
-    auto late = answer_;
-    answer_(0);
+    ASSERT_EQ(dialogs().size(), 1u);
+    dialogs()[0]->cancelButtonPressed();
     EXPECT_EQ(delegate_->log.back(), "exit");
-    next->end();
-    late(1);
+    EXPECT_EQ(lookups(), 1u);
+
+    // An answer after the player screen went away does nothing.
+    StorageTools::saveValueWithKey("wwan_alert_in_player_showed", kit::Value("no"));
+    next->stop();
+    auto again = engine();
+    again->play();
+    ASSERT_EQ(dialogs().size(), 1u);
+    auto late = dialogs()[0];
+    again->end();
+    late->confirmButtonPressed();
     EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
     EXPECT_EQ(lookups(), 1u);
 
     // With "net_control" off: the toast every time, never the prompt.
     StorageTools::saveValueWithKey("net_control", kit::Value("off"));
     StorageTools::saveValueWithKey("wwan_alert_in_player_showed", kit::Value("no"));
+    kit::ui::ProgressHUD::hideAllHUDsForView(*window_, false);
     fillQueue(VideoSourceRecommend, 1);
     engine()->play();
-    EXPECT_EQ(alerts_.size(), 2u);
-    EXPECT_EQ(toasts_.size(), 2u);
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(toast(), kit::localizedString("3gwetwork"));
 }
 
 } // namespace player_test
