@@ -105,7 +105,10 @@ void VideoPlayer::observe() {
     };
     const void* movie = player_.get();
     on(kit::MoviePlayerLoadStateDidChangeNotification, movie, &VideoPlayer::loadStateChanged);
-    on(kit::MoviePlayerPlaybackDidFinishNotification, movie, &VideoPlayer::playbackDidFinish);
+    center.addObserver(weak, kit::MoviePlayerPlaybackDidFinishNotification, movie,
+                       [weak](const kit::Notification& n) {
+                           if (auto self = weak.lock()) self->playbackDidFinish(n);
+                       });
     // The playback-state change and will-resign-active need no handling.
     center.addObserver(weak, kit::MoviePlayerPlaybackStateDidChangeNotification, movie,
                        [](const kit::Notification&) {});
@@ -599,8 +602,11 @@ void VideoPlayer::loadStateChanged() {
     }
 }
 
-void VideoPlayer::playbackDidFinish() {
+void VideoPlayer::playbackDidFinish(const kit::Notification& n) {
     if (!player_) return;
+    const kit::Value* reason = kit::find(n.userInfo, kit::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
+    const auto why = reason && reason->isNumber() ? kit::MovieFinishReason(reason->intValue())
+                                                  : kit::MovieFinishReason::PlaybackEnded;
     player_->setInitialPlaybackTime(0);
     player_->setCurrentPlaybackTime(0);
     tell(Callback::onPlaybackTimeChange, [](auto& d) { d.onPlaybackTimeChange(0); });
@@ -612,8 +618,17 @@ void VideoPlayer::playbackDidFinish() {
         if (auto v = player_->view()) v->removeFromSuperview();
         player_.reset();
     }
+    if (why == kit::MovieFinishReason::PlaybackError) {
+        // A stream that can't be played is a failure of this MV, not its end: the failure's
+        // toast, and nothing more until the listener acts (no step, no new lookup).
+        tell(Callback::onFailGetPlayUrl, [](auto& d) { d.onFailGetPlayUrl(NetworkResultRequestFailed); });
+        enterIdle();
+        return;
+    }
     enterIdle();
-    tell(Callback::onPlaybackDidFinish, [](auto& d) { d.onPlaybackDidFinish(); });
+    // Only an MV that played to its end moves the queue on.
+    if (why == kit::MovieFinishReason::PlaybackEnded)
+        tell(Callback::onPlaybackDidFinish, [](auto& d) { d.onPlaybackDidFinish(); });
 }
 
 void VideoPlayer::reachabilityChanged(const kit::Notification& n) {

@@ -132,7 +132,7 @@ private:
     void addPlayRecord();
     void reportPlayTime();
     void loadStateChanged();
-    void playbackDidFinish();
+    void playbackDidFinish(const kit::Notification& n);
     void reachabilityChanged(const kit::Notification& n);
     void audioRouteChanged();
     void didBecomeActive();

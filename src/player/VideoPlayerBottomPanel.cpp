@@ -487,6 +487,8 @@ void VideoPlayerBottomPanel::onPlayerEnterGettingUrlState() {
 }
 
 void VideoPlayerBottomPanel::onPlayerEnterLoadingState() {
+    // An MV with something to play ends a row of unavailable ones.
+    unavailableInARow_.clear();
     onPlayerEnterGettingUrlState();
 }
 
@@ -527,11 +529,32 @@ void VideoPlayerBottomPanel::onNetworkDisable() {
 }
 
 void VideoPlayerBottomPanel::onVideoUnavailable() {
+    // The step waits for the main loop: the next MV may be refused inside its own play (an id
+    // refused without a request), which would step again from in here, and on for ever.
+    auto queue = PlayListManager::sharedInstance();
+    const std::uint64_t generation = queue->generation();
+    const int index = queue->playingItemIndex();
+    unavailableInARow_.insert(index);
+    std::weak_ptr<VideoPlayerBottomPanel> weak =
+        std::static_pointer_cast<VideoPlayerBottomPanel>(sharedFromThis());
+    kit::RunLoop::main().post([weak, generation, index] {
+        if (auto self = weak.lock()) self->stepPastUnavailable(generation, index);
+    });
+}
+
+void VideoPlayerBottomPanel::stepPastUnavailable(std::uint64_t generation, int index) {
+    auto queue = PlayListManager::sharedInstance();
+    // The listener or a new entry moved the queue meanwhile: that choice stands.
+    if (queue->generation() != generation || queue->playingItemIndex() != index) return;
     VideoPlayer::sharedInstance()->stop();
-    if (PlayListManager::sharedInstance()->nextPlayItem()) {
+    // Once every MV of the queue was found unavailable in a row, another round would find the
+    // same: it ends like an unavailable last MV.
+    const bool noneLeft = unavailableInARow_.size() >= queue->playList().size();
+    if (!noneLeft && queue->nextPlayItem()) {
         Tools::showToastInWindow(kit::localizedString("video_unavailable"));
         VideoPlayer::sharedInstance()->play();
     } else {
+        unavailableInARow_.clear();
         Tools::showToastInWindow(kit::localizedString("video_error"));
         if (auto d = delegate_.lock()) d->exit();
     }

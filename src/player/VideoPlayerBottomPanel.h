@@ -17,9 +17,11 @@
 #include "kit/ui/View.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kit::ui {
@@ -137,6 +139,9 @@ private:
     void toggleHighlight(const std::shared_ptr<kit::ui::Button>& button);
     void showToast(const std::string& text);
     void stepToNext();
+    // After an unavailable MV: the next one, unless the queue moved meanwhile (the generation
+    // and index of the MV that was unavailable) or every MV of it was unavailable in a row.
+    void stepPastUnavailable(std::uint64_t generation, int index);
 
     std::shared_ptr<kit::ui::Button> playButton_, nextButton_, playModeButton_, qualityButton_, moodButton_,
         favoriteButton_, muteButton_;
@@ -148,6 +153,8 @@ private:
     // The end rule may still run for the MV that plays: on from each new start, off once the
     // rule ran, so a late finish notice or a scroll never steps twice.
     bool endRuleArmed_ = false;
+    // The queue positions found unavailable since an MV last had something to play.
+    std::set<int> unavailableInARow_;
 };
 
 } // namespace qelu

@@ -20,8 +20,11 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
+#include "kit/base/Random.h"
 #include "kit/base/Strings.h"
+#include "kit/media/MediaProfile.h"
 #include "kit/media/MusicPlayer.h"
+#include "kit/services/Analytics.h"
 #include "kit/storage/Files.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -508,18 +511,129 @@ TEST_F(PlayerPanelsTest, EngineFailuresAreToldByToasts) {
     EXPECT_EQ(toastText(), kit::localizedString("nonetwork"));
     kit::Reachability::shared()->setForcedStatus(2);
 
-    // An unavailable MV: the next one, or at the end the player closes.
+    // An unavailable MV: the next one (from the main loop, never from inside the callback),
+    // or at the end the player closes.
     clearToasts();
     bar.onVideoUnavailable();
+    EXPECT_EQ(index(), 0);
+    loop_->settle();
     EXPECT_EQ(index(), 1);
     EXPECT_EQ(toastText(), kit::localizedString("video_unavailable"));
     ASSERT_TRUE(untilPlaying());
     PlayListManager::sharedInstance()->setPlayingItemIndex(2);
     clearToasts();
     bar.onVideoUnavailable();
+    loop_->settle();
     EXPECT_EQ(toastText(), kit::localizedString("video_error"));
     TouchDriver::wait(0.5);
     EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+// A stream that can't be played (every stream address answers 404, or playback breaks off)
+// is a failure of its MV: the network toast, the loading animation gone, and no step and no
+// new lookup until the listener acts, in every play mode.
+TEST_F(PlayerPanelsTest, AStreamThatFailsIsNotTheEndOfItsMV) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakStreams;
+    };
+    auto notFound = [this] {
+        kit::MediaRegistry::shared().setDefaultProfile(std::nullopt); // the stream is fetched for real
+        for (std::size_t i = 0; i < 3; ++i)
+            for (const char* q : {"wvga", "vga", "qvga"})
+                server_->setFaultForPath(devserver::Catalogue::mediaPath(mv(i).flvid, q),
+                                         devserver::Fault::htmlPage(404));
+    };
+    auto breaksOff = [] {
+        kit::MediaProfile p;
+        p.duration = 400;
+        p.bufferRate = 10;
+        p.failAt = 3;
+        kit::MediaRegistry::shared().setDefaultProfile(p);
+    };
+    const Case cases[] = {{"404", notFound}, {"breaks off", breaksOff}};
+    for (const auto& c : cases) {
+        for (int mode : {PlayModeOrder, PlayModeRepeatOne, PlayModeRepeatAll}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            c.breakStreams();
+            enter(VideoSourceTop, 3);
+            PlayListManager::sharedInstance()->setPlayMode(mode);
+            ASSERT_TRUE(until([&] { return toastText() == VideoPlayerBottomPanel::kNetworkErrorToast; }));
+            EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
+            EXPECT_FALSE(player_->isLoadingViewShown());
+            const std::size_t lookups = lookupsOf(0);
+            advance(30);
+            EXPECT_EQ(index(), 0);
+            EXPECT_EQ(lookupsOf(0), lookups);
+            EXPECT_EQ(lookupsOf(1), 0u);
+            EXPECT_EQ(root_->presentedViewController(), player_);
+            // The listener's play looks the MV up again.
+            showPanels();
+            tap(*panel().playButton());
+            ASSERT_TRUE(until([&] { return lookupsOf(0) == lookups + 1; }));
+            leave();
+            server_->clearFaults();
+            server_->clearRequests();
+        }
+    }
+}
+
+// When nothing in the queue can be played, the player steps through it once and stops with
+// the error: refused without a request (no id), or answered "unavailable" by the server.
+TEST_F(PlayerPanelsTest, AQueueWithNothingPlayableEndsAfterOneRound) {
+    kit::setRandomSource(std::make_shared<kit::SequenceRandom>(std::vector<std::uint32_t>{1, 1, 0, 1, 0}));
+    struct Case {
+        const char* name;
+        int mode;
+        bool withoutIds;
+    };
+    const Case cases[] = {
+        {"no ids, repeat all", PlayModeRepeatAll, true},
+        {"no ids, random", PlayModeRandom, true},
+        {"unavailable, repeat all", PlayModeRepeatAll, false},
+        {"unavailable, random", PlayModeRandom, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter(VideoSourceTop, 2, 0, 2);
+        ASSERT_TRUE(untilPlaying());
+        PlayListManager::sharedInstance()->setPlayMode(c.mode);
+        panel().updatePlayModeButton();
+        // From here on nothing in the queue can be played.
+        if (c.withoutIds) {
+            for (const auto& v : PlayListManager::sharedInstance()->playList())
+                v->flvid.reset();
+        } else {
+            for (std::size_t i = 0; i < 2; ++i)
+                server_->setFaultForPath("/mobile/" + mv(i).flvid + "/",
+                                         devserver::Fault::httpStatus(200, std::string(R"({"ok":1})")));
+        }
+        kit::Analytics::shared().clearRecords();
+        server_->clearRequests();
+        // A guard: a queue that went round for ever is ended here, so the test fails instead
+        // of hanging.
+        int steps = 0;
+        auto guard = std::make_shared<int>(0);
+        kit::NotificationCenter::defaultCenter().addObserver(
+            guard, PlayListManager::kPlayingVideoChanagedNotification, nullptr,
+            [&](const kit::Notification&) {
+                if (++steps > 20) VideoPlayer::sharedInstance()->end();
+            });
+        showPanels();
+        tap(*panel().nextButton());
+        ASSERT_TRUE(until([&] { return root_->presentedViewController() == nullptr; }));
+        EXPECT_LE(steps, 5);
+        EXPECT_EQ(toastText(), kit::localizedString("video_error"));
+        // Each MV was found unavailable about once: one round, not an endless loop.
+        const std::size_t refused = count("getPlayUrlError");
+        EXPECT_GE(refused, 2u);
+        EXPECT_LE(refused, 5u);
+        if (!c.withoutIds) {
+            EXPECT_EQ(lookupsOf(0) + lookupsOf(1), refused);
+        }
+        player_.reset();
+        server_->clearFaults();
+    }
 }
 
 TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) {
