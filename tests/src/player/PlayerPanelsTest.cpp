@@ -328,7 +328,7 @@ TEST_F(PlayerPanelsTest, AStreamThatEndsEarlyStillEndsItsMVOnce) {
 
 TEST_F(PlayerPanelsTest, AnMVWithoutALengthNeverEndsByItsTimeReports) {
     profileStreams(20, 10);
-    for (const char* stated : {"0", "", "abc"}) {
+    for (const char* stated : {"0", "", "abc", "-5000"}) {
         SCOPED_TRACE(stated);
         const std::string text = stated;
         enter(VideoSourceTop, 3, 0, 150, [&](Video& v) {
@@ -358,6 +358,16 @@ TEST_F(PlayerPanelsTest, AnMVWithoutALengthNeverEndsByItsTimeReports) {
         EXPECT_EQ(index(), 1);
         leave();
     }
+}
+
+// A server's length beyond any integer shows its clamp, and the MV plays on.
+TEST_F(PlayerPanelsTest, AHugeStatedLengthShowsItsClamp) {
+    enter(VideoSourceTop, 3, 0, 150, [](Video& v) { v.duration = "1e300"; });
+    EXPECT_EQ(panel().totalTimeLabel()->text(), "596523:14:07");
+    ASSERT_TRUE(untilPlaying());
+    advance(3);
+    EXPECT_EQ(panel().totalTimeLabel()->text(), "596523:14:07");
+    EXPECT_EQ(index(), 0);
 }
 
 TEST_F(PlayerPanelsTest, NextStepsByPlayModeAndShowsTheLastItemsLook) {
