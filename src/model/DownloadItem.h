@@ -43,4 +43,13 @@ struct DownloadItem {
     DownloadItem(const Video& video, std::int32_t videoType);
 };
 
+// No MV file comes near this: a size announced beyond it is a bogus answer.
+inline constexpr double kLargestDownloadBytes = 64.0 * 1024 * 1024 * 1024;
+
+// A file size from outside (an address lookup, a stored record) as the engine counts it: a
+// size that is not finite, negative or beyond any real MV counts as unknown (0).
+[[nodiscard]] inline double knownFileSize(double bytes) {
+    return bytes >= 0 && bytes <= kLargestDownloadBytes ? bytes : 0;
+}
+
 } // namespace qelu

@@ -12,6 +12,8 @@
 #include "kit/runtime/RunLoop.h"
 #include "kit/storage/Files.h"
 
+#include <algorithm>
+
 namespace qelu {
 
 namespace {
@@ -45,6 +47,31 @@ void DataManager::setUp() {
     fetchedResultsController_ = MVFetchedResultsController::sharedInstance()->fetchedResultsController();
     // Only so the controller keeps following the store while the offline screen is away.
     if (!fetchedResultsController_->delegate()) fetchedResultsController_->setDelegate(weak_from_this());
+    progressFromPartialFiles();
+}
+
+void DataManager::progressFromPartialFiles() {
+    // The transfer writes through a buffer: a run that ended mid-file may have saved more
+    // progress than its partial file holds. What a record shows is what the file holds.
+    bool changed = false;
+    for (const auto& r : store().objects()) {
+        if (r->state() == DownloadState::Finished || !r->flvid()) continue;
+        auto path = videoFilePath(Tools::downloadTmpPath(), *r->flvid());
+        if (!path) continue;
+        const double bytes = double(kit::Files::size(*path).value_or(0));
+        const double size = knownFileSize(r->item().size);
+        double progress = r->item().progress;
+        if (bytes <= 0)
+            progress = 0;
+        else if (size > 0)
+            progress = std::min(1.0, bytes / size);
+        else if (!(progress >= 0 && progress <= 1))
+            progress = 0;
+        if (progress == r->item().progress) continue;
+        store().update(r, [progress](DownloadItem& i) { i.progress = progress; });
+        changed = true;
+    }
+    if (changed) saveContext();
 }
 
 DownloadRecordStore& DataManager::store() const {
@@ -67,7 +94,7 @@ void DataManager::insertDownloadItem(const DownloadItem& item) {
         Tools::showToastInWindow(kToastAlreadyDownloaded);
         return;
     }
-    if (isexitDownloadItem(item)) {
+    if (isexitDownloadItem(item) && !isFinishedWithoutFile(store().object(*item.flvid))) {
         Tools::showToastInWindow(kToastAlreadyQueued);
         return;
     }
@@ -96,6 +123,19 @@ void DataManager::alertView(MVAlertView& alert, int buttonIndex) {
 }
 
 void DataManager::insertData(const DownloadItem& item) {
+    if (auto existing = item.flvid ? store().object(*item.flvid) : nullptr; isFinishedWithoutFile(existing)) {
+        // Its file went missing: the record waits again and the MV downloads anew.
+        store().update(existing, [now = kit::RunLoop::main().now()](DownloadItem& i) {
+            i.state = DownloadState::Waiting;
+            i.status = kDownloadStatusIncomplete;
+            i.progress = 0;
+            i.date = kit::Date{now};
+        });
+        saveContext();
+        Tools::showToastInWindow(kToastQueued);
+        startDownload();
+        return;
+    }
     // Two prompts for the same MV, both confirmed, still make one record.
     if (isexitDownloadItem(item)) {
         Tools::showToastInWindow(kToastAlreadyQueued);
@@ -122,6 +162,12 @@ bool DataManager::isVideoAlreadyDownload(std::string_view flvid) const {
     // A finished record whose file went missing would play nothing: the player streams instead.
     auto path = videoFilePath(Tools::downloadFinishedPath(), flvid);
     return path && kit::Files::exists(*path);
+}
+
+bool DataManager::isFinishedWithoutFile(const DownloadRecordRef& record) const {
+    if (!record || record->state() != DownloadState::Finished || !record->flvid()) return false;
+    auto path = videoFilePath(Tools::downloadFinishedPath(), *record->flvid());
+    return path && !kit::Files::exists(*path);
 }
 
 bool DataManager::isVideoAlreadyDownloadByVideo(Video& video) const {
@@ -177,18 +223,19 @@ void DataManager::startDownload() {
         current = waiting;
     }
     currentManagedObject_ = current;
-    if (!Tools::spaceForDownload(current->item().size)) {
-        Tools::showToastInWindow(kToastNoSpace);
-        pauseAllDownload();
-        if (auto d = delegate_.lock()) d->tipDownloadType(DownloadTipNoSpace);
-        return;
-    }
+    if (!Tools::spaceForDownload(knownFileSize(current->item().size))) return pauseForNoSpace();
     downloadNetTools_->setIshave(true);
     // The record already being fetched keeps its lookup or transfer: restarting it would
     // only cost a request.
     if (downloadNetTools_->isWorkingOn(current)) return;
     downloadNetTools_->cancelRequest();
     downloadNetTools_->startDonwloadRequest(current);
+}
+
+void DataManager::pauseForNoSpace() {
+    Tools::showToastInWindow(kToastNoSpace);
+    pauseAllDownload();
+    if (auto d = delegate_.lock()) d->tipDownloadType(DownloadTipNoSpace);
 }
 
 void DataManager::pauseAllDownload() {
@@ -262,6 +309,9 @@ bool DataManager::isRecordWanted(const DownloadRecordRef& record) {
 }
 
 void DataManager::downloadProgress(const DownloadRecordRef& record, double fraction) {
+    // The file must not fill the disk: below the floor the transfer stops, the partial file
+    // kept for a resume, before saves of records and settings start failing.
+    if (!Tools::spaceForDownload(0)) return pauseForNoSpace();
     store().update(record, [fraction](DownloadItem& i) { i.progress = fraction; });
     // Every save is a committed transaction waiting on the disk: on a busy disk a save per
     // percent costs more than the transfer itself. Progress reaches the file in steps of 5 %
@@ -284,10 +334,12 @@ void DataManager::downloadProgress(const DownloadRecordRef& record, double fract
 void DataManager::downloadFileSize(const DownloadRecordRef& record, double bytes,
                                    const std::optional<std::string>& duration) {
     store().update(record, [&](DownloadItem& i) {
-        i.size = bytes;
+        i.size = knownFileSize(bytes);
         i.duration = duration;
     });
     saveContext();
+    // The check before the lookup knew no size: now that it is known, it counts.
+    if (!Tools::spaceForDownload(knownFileSize(bytes))) pauseForNoSpace();
 }
 
 void DataManager::downloadFinish(const DownloadRecordRef& record) {

@@ -110,6 +110,12 @@ private:
     void setUp();
     [[nodiscard]] DownloadRecordStore& store() const;
     void insertData(const DownloadItem& item);
+    // A finished record whose file is gone (it downloads again when queued again).
+    [[nodiscard]] bool isFinishedWithoutFile(const DownloadRecordRef& record) const;
+    // At launch: each unfinished record's progress is what its partial file holds.
+    void progressFromPartialFiles();
+    // Not enough free space: the toast, everything paused, the tip to the offline screen.
+    void pauseForNoSpace();
     // Sets the state without running the queue (the invariant with "已完成" kept).
     bool setState(const DownloadRecordRef& record, DownloadState state);
     void deleteVideoDirWithManagedObject(const DownloadRecordRef& record);

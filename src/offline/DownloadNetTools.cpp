@@ -13,7 +13,6 @@
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/storage/Files.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace qelu {
@@ -190,7 +189,7 @@ std::optional<std::string> DownloadNetTools::videoWithDictionary(const kit::Valu
         if (!url || url->empty()) continue;
         double bytes = 0;
         if (auto size = stringWithObject(entry.find("filesize"))) bytes = kit::text::doubleValue(*size);
-        if (!std::isfinite(bytes) || bytes < 0) bytes = 0;
+        bytes = knownFileSize(bytes);
         auto duration = stringWithObject(entry.find("totaltime"));
         if (auto d = delegateFor(record)) d->downloadFileSize(record, bytes, duration);
         return url;
@@ -222,6 +221,15 @@ void DownloadNetTools::requestFinished(kit::HttpRequest& request) {
         const std::string& temporary = request.temporaryFileDownloadPath();
         if (actual && (kit::Files::exists(temporary) || !kit::Files::move(destination, temporary)))
             kit::Files::remove(destination);
+        return fail(record);
+    }
+    // A whole answer that is empty, or shorter than the size the lookup announced, is not the
+    // MV (a stub or an error text): it is dropped, so a resume can't build on it.
+    const double announced = record ? knownFileSize(record->item().size) : 0;
+    if (*actual == 0 || double(*actual) < announced) {
+        kit::logWarning("offline", "a download answered " + std::to_string(*actual) +
+                                       " bytes, less than its address lookup announced; it is not kept");
+        kit::Files::remove(destination);
         return fail(record);
     }
     if (auto d = delegateFor(record)) d->downloadFinish(record);

@@ -6,6 +6,7 @@
 #include "src/app/AppDelegate.h"
 
 #include "kit/base/Strings.h"
+#include "kit/net/HttpRequest.h"
 #include "kit/runtime/Application.h"
 
 namespace offline_test {
@@ -120,6 +121,9 @@ TEST_F(OfflineTest, ErrorStatusOrHtmlBodyNeverCountsAsDownloaded) {
         {"403 with a body", devserver::Fault::httpStatus(403, std::string("forbidden"))},
         {"500", devserver::Fault::httpStatus(500, std::string("{\"error\":1}"))},
         {"HTML with 200", devserver::Fault::notJson()},
+        // Whole answers, but not the file the lookup announced: nothing to resume from either.
+        {"empty 200", devserver::Fault::httpStatus(200, std::string())},
+        {"11 bytes with 200", devserver::Fault::httpStatus(200, std::string("hello world"))},
     };
     std::size_t n = 0;
     for (const auto& c : cases) {
@@ -131,6 +135,7 @@ TEST_F(OfflineTest, ErrorStatusOrHtmlBodyNeverCountsAsDownloaded) {
         EXPECT_EQ(record(flvid)->item().status, "未完成");
         EXPECT_FALSE(kit::Files::exists(finishedFile(flvid)));
         EXPECT_FALSE(dm_->isVideoAlreadyDownload(flvid));
+        EXPECT_EQ(kit::Files::size(tmpFile(flvid)).value_or(0), 0u);
     }
     EXPECT_EQ(filesIn(qelu::Tools::downloadFinishedPath()), 0u);
 
@@ -181,9 +186,18 @@ TEST_F(OfflineTest, DeletingTheRunningDownloadStopsItBeforeItsFilesGo) {
     queue(item(1));
     ASSERT_TRUE(until([&] { return record(a)->item().progress > 0; }));
 
+    // When the deletion is saved (its files already gone), the transfer has already stopped.
+    auto transfer = dm_->downloadNetTools()->downloadRequest();
+    ASSERT_TRUE(transfer && transfer->isExecuting());
+    std::optional<bool> stoppedWhenSaved;
+    auto watcher = std::make_shared<int>(0);
+    store().addObserver(watcher, [&] {
+        if (!record(a) && !stoppedWhenSaved) stoppedWhenSaved = transfer->isCancelled();
+    });
     auto path = dm_->fetchedResultsController()->indexPathForObject(record(a));
     ASSERT_TRUE(path);
     dm_->deleteDownloadItem(*path);
+    EXPECT_EQ(stoppedWhenSaved, true);
     EXPECT_FALSE(record(a));
     EXPECT_FALSE(kit::Files::exists(tmpFile(a)));
     EXPECT_EQ(state(b), DownloadState::Downloading);
@@ -220,6 +234,79 @@ TEST_F(OfflineTest, LateAnswersForARecordThatMovedOnAreDropped) {
     EXPECT_EQ(state(a), DownloadState::PausedByUser);
 }
 
+// Only the record the queue runs takes answers: another one marked running (two were left so
+// by an earlier run) gets none, even a lookup answer delivered for it.
+TEST_F(OfflineTest, AnswersReachOnlyTheRecordTheQueueRuns) {
+    const std::string a = id(0), c = id(2);
+    for (const auto& [i, date] : {std::pair{std::size_t(0), 1.0}, std::pair{std::size_t(2), 2.0}}) {
+        DownloadItem left = item(i);
+        left.state = DownloadState::Downloading;
+        left.date = kit::Date{date};
+        store().insertObject(left);
+    }
+    store().save();
+    server_->setFaultForPath(mediaPath(a), devserver::Fault::slowBody(0.05, 4096));
+    dm_->startDownload();
+    ASSERT_EQ(dm_->currentManagedObject(), record(a));
+    ASSERT_TRUE(until([&] { return dm_->downloadNetTools()->isExecuting(); }));
+
+    Value entry = kit::Dictionary{{"type", Value("vga")},
+                                  {"url", Value(server_->baseUrl() + mediaPath(c, "vga"))},
+                                  {"filesize", Value(1234)}};
+    Value info = kit::Dictionary{{"rfiles", Value(kit::Array{entry})}};
+    dm_->downloadNetTools()->protocolFinish(
+        kit::Dictionary{{"protocol", Value("getDownloadUrl")},
+                        {"video", Value(record(c))},
+                        {"result", Value(kit::Dictionary{{"info", info}})}});
+    drain();
+    EXPECT_EQ(record(c)->item().size, 0.0);
+    EXPECT_TRUE(media(c, "vga").empty());
+    EXPECT_EQ(dm_->currentManagedObject(), record(a));
+    EXPECT_TRUE(dm_->downloadNetTools()->isWorkingOn(record(a)));
+}
+
+// At launch a record shows what its partial file holds, whatever progress an earlier run saved
+// (the transfer writes through a buffer, so a crash loses what was counted but not written).
+TEST_F(OfflineTest, AtLaunchProgressIsWhatThePartialFileHolds) {
+    struct Case {
+        double size;
+        std::size_t partialBytes; // 0: no partial file
+        double saved;
+        double shown;
+    };
+    const Case cases[] = {
+        {1000, 250, 0.9, 0.25}, {1000, 0, 0.33, 0},
+        {1000, 4000, 0.5, 1},   {0, 100, 0.4, 0.4}, // size unknown: the saved value stands
+        {1e308, 0, 0.5, 0},                         // a bogus size counts as unknown
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        DownloadItem r = item(i);
+        r.state = DownloadState::PausedByUser;
+        r.size = cases[i].size;
+        r.progress = cases[i].saved;
+        r.date = kit::Date{double(i)};
+        store().insertObject(r);
+        if (cases[i].partialBytes) {
+            ASSERT_TRUE(kit::writeFileAtomically(tmpFile(id(i)), std::string(cases[i].partialBytes, 'x')));
+        }
+    }
+    DownloadItem finished = item(5);
+    finished.state = DownloadState::Finished;
+    finished.status = qelu::kDownloadStatusComplete;
+    finished.progress = 1;
+    store().insertObject(finished);
+    store().save();
+
+    killAndRelaunch();
+    qelu::DownloadRecordStore onDisk(store().path());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(record(id(i))->item().progress, cases[i].shown);
+        EXPECT_DOUBLE_EQ(onDisk.record(id(i))->progress, cases[i].shown);
+    }
+    EXPECT_DOUBLE_EQ(record(id(5))->item().progress, 1);
+}
+
 TEST_F(OfflineTest, DownloadedMVsAnswerThePlayersQuestionAndPlayTheirFile) {
     const std::string flvid = id(0);
     queue(item(0));
@@ -234,9 +321,20 @@ TEST_F(OfflineTest, DownloadedMVsAnswerThePlayersQuestionAndPlayTheirFile) {
     auto other = qelu::Video::videoWithDictionary(server_->catalogue().videoJson(mv(1), server_->baseUrl()));
     EXPECT_FALSE(dm_->isVideoAlreadyDownloadByVideo(*other));
 
-    // A finished record whose file went missing streams instead of playing nothing.
+    // A finished record whose file went missing streams instead of playing nothing, and
+    // queueing the MV again downloads it again.
     kit::Files::remove(finishedFile(flvid));
     EXPECT_FALSE(dm_->isVideoAlreadyDownload(flvid));
+    queue(item(0));
+    EXPECT_EQ(toast(), "已成功添加到缓存队列");
+    EXPECT_NE(state(flvid), DownloadState::Finished);
+    EXPECT_EQ(record(flvid)->item().status, "未完成");
+    ASSERT_TRUE(untilState(flvid, DownloadState::Finished));
+    EXPECT_TRUE(contents(finishedFile(flvid)) == source(flvid));
+    EXPECT_EQ(media(flvid).size(), 2u);
+    EXPECT_EQ(store().records().size(), 1u);
+    dm_->insertDownloadItem(item(0));
+    EXPECT_EQ(toast(), "该视频已下载");
 }
 
 } // namespace
