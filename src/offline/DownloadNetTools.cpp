@@ -189,7 +189,6 @@ std::optional<std::string> DownloadNetTools::videoWithDictionary(const kit::Valu
         if (!url || url->empty()) continue;
         double bytes = 0;
         if (auto size = stringWithObject(entry.find("filesize"))) bytes = kit::text::doubleValue(*size);
-        bytes = knownFileSize(bytes);
         auto duration = stringWithObject(entry.find("totaltime"));
         if (auto d = delegateFor(record)) d->downloadFileSize(record, bytes, duration);
         return url;

@@ -157,6 +157,134 @@ TEST_F(OfflineTest, NotEnoughSpacePausesEverything) {
     EXPECT_TRUE(server_->requests().empty());
 }
 
+// A size no real MV has, stored by an earlier run or announced by a lookup, counts as unknown:
+// it neither blocks the record nor stands in its size.
+TEST_F(OfflineTest, ABogusSizeCountsAsUnknown) {
+    kit::Files::overrideFreeSpace(300ull << 20);
+    const double bogus[] = {1e308, -5, double(65ull << 30)};
+    for (double size : bogus) {
+        SCOPED_TRACE(size);
+        for (const auto& r : store().objects())
+            dm_->deleteAllDownloadItemWithArray({r});
+        tips_->tips.clear();
+        server_->clearRequests();
+        DownloadItem left = item(0);
+        left.size = size;
+        stored(store(), left, DownloadState::Waiting, 1);
+        dm_->startDownload();
+        EXPECT_TRUE(tips_->tips.empty());
+        ASSERT_TRUE(untilState(id(0), DownloadState::Finished));
+        EXPECT_EQ(lookups(id(0)).size(), 1u);
+    }
+    // Announced by the lookup: stored as unknown, and the file is whole.
+    for (double size : bogus) {
+        SCOPED_TRACE(size);
+        for (const auto& r : store().objects())
+            dm_->deleteAllDownloadItemWithArray({r});
+        const std::string url = server_->baseUrl() + mediaPath(id(0), "vga");
+        server_->route("POST", "/mobile/*", [url, size](const devserver::Request&) {
+            Value entry =
+                kit::Dictionary{{"type", Value("vga")}, {"url", Value(url)}, {"filesize", Value(size)}};
+            return devserver::Reply::json(Value(
+                kit::Dictionary{{"info", Value(kit::Dictionary{{"rfiles", Value(kit::Array{entry})}})}}));
+        });
+        queue(item(0));
+        ASSERT_TRUE(untilState(id(0), DownloadState::Finished));
+        EXPECT_EQ(record(id(0))->item().size, 0.0);
+        EXPECT_TRUE(contents(finishedFile(id(0))) == source(id(0), "vga"));
+    }
+}
+
+// The free-space check runs again once the lookup has told the size, and the transfer itself
+// stops before the file fills the disk.
+TEST_F(OfflineTest, FreeSpaceIsCheckedOnceTheSizeIsKnownAndWhileTheFileIsWritten) {
+    // Lookups offer the "vga" file; the first MV's announced as 400 MiB.
+    const std::string base = server_->baseUrl();
+    const std::string big = id(0);
+    server_->route("POST", "/mobile/*", [this, base, big](const devserver::Request& r) {
+        const std::string flvid = r.wildcard.substr(0, r.wildcard.find('/'));
+        const double size = flvid == big ? double(400ull << 20) : double(source(flvid, "vga").size());
+        Value entry = kit::Dictionary{{"type", Value("vga")},
+                                      {"url", Value(base + mediaPath(flvid, "vga"))},
+                                      {"filesize", Value(size)}};
+        return devserver::Reply::json(
+            Value(kit::Dictionary{{"info", Value(kit::Dictionary{{"rfiles", Value(kit::Array{entry})}})}}));
+    });
+    kit::Files::overrideFreeSpace(300ull << 20);
+    queue(item(0));
+    stored(store(), item(1), DownloadState::Waiting, 10);
+    ASSERT_TRUE(untilState(id(0), DownloadState::PausedBySystem));
+    EXPECT_EQ(toast(), "您的剩余空间不足");
+    EXPECT_EQ(tips_->tips, std::vector<int>{1});
+    EXPECT_EQ(record(id(0))->item().size, double(400ull << 20));
+    EXPECT_EQ(state(id(1)), DownloadState::PausedBySystem);
+    drain();
+    EXPECT_TRUE(media(id(0), "vga").empty());
+
+    // While writing: the free space falls below 100 MiB under a slowly arriving file.
+    for (const auto& r : store().objects())
+        dm_->deleteAllDownloadItemWithArray({r});
+    tips_->tips.clear();
+    kit::Files::overrideFreeSpace(200ull << 20);
+    server_->setFaultForPath(mediaPath(id(2), "vga"), devserver::Fault::slowBody(0.05, 4096));
+    queue(item(2));
+    ASSERT_TRUE(until([&] { return record(id(2))->item().progress > 0; }));
+    kit::Files::overrideFreeSpace(99ull << 20);
+    ASSERT_TRUE(untilState(id(2), DownloadState::PausedBySystem));
+    EXPECT_EQ(toast(), "您的剩余空间不足");
+    EXPECT_EQ(tips_->tips, std::vector<int>{1});
+    EXPECT_FALSE(dm_->downloadNetTools()->isExecuting());
+    // The partial file stays (the stopped transfer hands its last bytes to it as it closes).
+    EXPECT_TRUE(until([&] { return kit::Files::size(tmpFile(id(2))).value_or(0) > 0; }));
+    EXPECT_FALSE(kit::Files::exists(finishedFile(id(2))));
+
+    // With room again, a resume finishes the file from where it stopped.
+    kit::Files::clearFreeSpaceOverride();
+    server_->clearFaults();
+    dm_->resumeAllDownloadPassivePause();
+    ASSERT_TRUE(untilState(id(2), DownloadState::Finished));
+    EXPECT_TRUE(contents(finishedFile(id(2))) == source(id(2), "vga"));
+    auto got = media(id(2), "vga");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got[1].header("Range"));
+}
+
+// Finished is final: nothing but a deletion (or queueing it again once its file is gone)
+// takes a record out of it.
+TEST_F(OfflineTest, AFinishedRecordStaysFinished) {
+    stored(store(), item(0), DownloadState::Finished, 1);
+    kit::writeFileAtomically(finishedFile(id(0)), std::string_view("whole"));
+    stored(store(), item(1), DownloadState::PausedBySystem, 2);
+    const auto finished = record(id(0));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"pause all", [&] { dm_->pauseAllDownload(); }},
+        {"resume all", [&] { dm_->resumeAllDownloadPassivePause(); }},
+        {"paused by the user",
+         [&] { dm_->updateDownloadItemWithNSManagedObject(finished, Value(3), "state"); }},
+        {"resumed by the user",
+         [&] { dm_->updateDownloadItemWithNSManagedObject(finished, Value(4), "state"); }},
+        {"paused by the engine",
+         [&] { dm_->updateDownloadItemWithNSManagedObject(finished, Value(5), "state"); }},
+        {"set running", [&] { dm_->updateDownloadItemWithNSManagedObject(finished, Value(1), "state"); }},
+        {"mobile network", [&] { dm_->networkChange(1); }},
+        {"Wi-Fi", [&] { dm_->networkChange(2); }},
+        {"a failure report", [&] { dm_->downloadFailed(finished); }},
+        {"queued again", [&] { dm_->insertDownloadItem(item(0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(state(id(0)), DownloadState::Finished);
+        EXPECT_EQ(record(id(0))->item().status, "已完成");
+    }
+    drain();
+    EXPECT_TRUE(lookups(id(0)).empty());
+}
+
 TEST_F(OfflineTest, NetworkRules) {
     // Running (held by a slow body), waiting, paused by the user, finished, paused by the engine.
     server_->setFaultForPath(mediaPath(id(0)), devserver::Fault::slowBody(0.05, 1024));
