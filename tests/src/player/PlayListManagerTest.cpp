@@ -172,15 +172,33 @@ TEST_F(PlayerTest, AStalePageAfterANewEntryIsDropped) {
     auto first = Video::videoWithDictionary(server_->catalogue().videoJson(mv(0), server_->baseUrl()));
     PlayerEntrySequence::fillQueue({.source = VideoSourceRecommend, .totalcount = 150, .videos = {first}});
     ASSERT_TRUE(until([&] { return server_->requestsOfType("get_guess_videos").size() == 1; }));
+    auto q = PlayListManager::sharedInstance();
+    const auto before = q->generation();
     // A chart entry replaces the queue while the guess page is on its way.
     PlayerEntrySequence::fillQueue(
         {.source = VideoSourceTop, .totalcount = 3, .videos = videos(3), .index = 1});
-    auto q = PlayListManager::sharedInstance();
     EXPECT_FALSE(q->isGettingData());
     loop_->runUntil([] { return false; }, 1.0);
     EXPECT_EQ(q->playList().size(), 3u);
+
+    // The old page's answer, had it got through the cancel (already on its way back), lands
+    // on a queue of another generation: dropped.
+    kit::Array page;
+    for (std::size_t i = 5; i < 25; ++i)
+        page.push_back(server_->catalogue().videoJson(mv(i), server_->baseUrl()));
+    q->protocolFinish(kit::Dictionary{
+        {"protocol", kit::Value("get_guess_videos")},
+        {PlayListManager::kGenerationKey, kit::Value(std::int64_t(before))},
+        {"result", kit::Value(kit::Dictionary{{"num", kit::Value(150)}, {"data", kit::Value(page)}})}});
+    EXPECT_EQ(q->playList().size(), 3u);
     EXPECT_EQ(q->totalcount(), 3);
     EXPECT_EQ(q->playingVideo()->flvid, "1001");
+    // The same answer for the queue of now is taken.
+    q->protocolFinish(kit::Dictionary{
+        {"protocol", kit::Value("get_guess_videos")},
+        {PlayListManager::kGenerationKey, kit::Value(std::int64_t(q->generation()))},
+        {"result", kit::Value(kit::Dictionary{{"num", kit::Value(150)}, {"data", kit::Value(page)}})}});
+    EXPECT_EQ(q->playList().size(), 23u);
 }
 
 TEST_F(PlayerTest, EntrySequenceEndsTheEngineFillsTheQueueAndPresents) {
