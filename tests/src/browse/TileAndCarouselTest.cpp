@@ -7,6 +7,7 @@
 #include "src/browse/MyPageControl.h"
 
 #include "kit/base/FileIO.h"
+#include "kit/runtime/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/ImageView.h"
@@ -297,14 +298,19 @@ TEST_F(CarouselTest, TheTimerDiesWithTheCarousel) {
     carousel->removeFromSuperview();
     EXPECT_FALSE(carousel->isTimerRunning());
 
-    // A carousel let go while its timer runs is freed, and nothing calls into it later.
+    // A carousel let go while its timer runs (never taken out of a view) is freed, and its
+    // timer goes with it: nothing is left to fire.
+    auto& loop = kit::RunLoop::main();
+    TouchDriver::wait(1);
+    const double before = loop.nextFireDate();
     auto other = FocusScrollView::create();
-    host->view()->addSubview(other);
     other->configScrollView(nullptr, {2, 0, 658, 523}, items(3));
+    ASSERT_TRUE(other->isTimerRunning());
+    EXPECT_LE(loop.nextFireDate(), loop.now() + FocusScrollView::kAdvanceInterval);
     std::weak_ptr<FocusScrollView> weak = other;
-    other->removeFromSuperview();
     other.reset();
     EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(loop.nextFireDate(), before);
     TouchDriver::wait(30);
 }
 
