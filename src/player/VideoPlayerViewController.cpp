@@ -657,6 +657,10 @@ void VideoPlayerViewController::showSongListView() {
     // 108, doCheckVideo: with the playing flvid, this screen as the store's delegate, and the
     // store's contentView as the open popup (Popup::SongList). Until it lands the favourite
     // button's flag goes back, its highlight only after the control panel's own posted one.
+    if (auto show = playerSongListSlots().showSongListView) {
+        auto video = PlayListManager::sharedInstance()->playingVideo();
+        show(view(), kSongListBottomOffset, video && video->flvid ? *video->flvid : std::string());
+    }
     auto favorite = bottomPanel_->favoriteButton();
     favorite->setTag(0);
     std::weak_ptr<Button> weakFavorite = favorite;

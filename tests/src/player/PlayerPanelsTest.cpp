@@ -654,6 +654,11 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     slots.doGetAllSongList = [&] { calls.push_back("all"); };
     slots.doAddSongToDefaultSongList = [&](const std::string& id) { calls.push_back("add:" + id); };
     slots.doGetMoodTags = [&] { calls.push_back("mood"); };
+    slots.showSongListView = [&](const std::shared_ptr<View>& over, double bottomOffset, const std::string& id) {
+        EXPECT_EQ(over, player_->view());
+        EXPECT_EQ(bottomOffset, 108);
+        calls.push_back("popup:" + id);
+    };
     enter(VideoSourceTop, 3);
     ASSERT_TRUE(untilPlaying());
     auto& favorite = *panel().favoriteButton();
@@ -682,7 +687,7 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     const Case table[] = {
         {0, {"all"}, "正在获取歌单列表，请稍候..."},
         {1, {"add:" + mv(0).flvid}, ""},
-        {3, {}, ""},
+        {3, {"popup:" + mv(0).flvid}, ""},
     };
     for (const auto& c : table) {
         calls.clear();
