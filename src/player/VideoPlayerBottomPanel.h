@@ -48,7 +48,8 @@ struct PlayerSongListSlots {
     std::function<void()> doGetMoodTags;
     // SEAM(song-list popup): SongListManager showSongListView over the player screen's view,
     // bottomOffset 108, doCheckVideo with the playing flvid.
-    std::function<void(const std::shared_ptr<kit::ui::View>& view, double bottomOffset, const std::string& flvid)>
+    std::function<void(const std::shared_ptr<kit::ui::View>& view, double bottomOffset,
+                       const std::string& flvid)>
         showSongListView;
 };
 [[nodiscard]] PlayerSongListSlots& playerSongListSlots();

@@ -85,6 +85,20 @@ TEST_F(HomeTest, OfflineLaunchShowsTheCacheAtOnceWithoutShowNavView) {
     EXPECT_EQ(StorageTools::valueForKey("freshDate"), freshDate);
 }
 
+TEST_F(HomeTest, TheLoadingOverlayShowsOnlyWithoutACache) {
+    launch();
+    ASSERT_TRUE(waitForPage(1));
+    // The next launch has a cache: while its first page is on the way, no overlay.
+    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(2).once());
+    relaunch();
+    EXPECT_FALSE(hudOnPage());
+    // Without one, the overlay until the answer.
+    StorageTools::removeValueForKey("recommend_cache");
+    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(2).once());
+    relaunch();
+    EXPECT_TRUE(hudOnPage());
+}
+
 TEST_F(HomeTest, OfflineWithoutUsableCacheShowsTheNoNetworkView) {
     for (const char* cache : {"", "{not json", "{\"page\":\"1\",\"result\":{\"data\":[]}}"}) {
         SCOPED_TRACE(cache);
@@ -356,6 +370,48 @@ TEST_F(HomeTest, ReloadRuleRunsOnAppearanceAndActivation) {
     EXPECT_FALSE(noNetworkShown());
 }
 
+// ---- The list's place: the first appearance's slide and the toolbar pull
+
+TEST_F(HomeTest, TheFirstAppearanceSlidesTheListDownAndLaterOnesPlaceItUnderTheHiddenToolbar) {
+    auto toolbar = std::make_shared<View>(Rect{0, -47, 1024, 67});
+    qelu::browseHooks().searchView = [toolbar] { return toolbar; };
+    launch();
+    TouchDriver::wait(1.3);
+    EXPECT_EQ(list().frame().origin, Point(0, RecommendViewController::kListFirstAppearanceY));
+    EXPECT_EQ(StorageTools::stringForKey("isfirstRec"), "no");
+    page->viewWillDisappear(false);
+    page->viewWillAppear(false);
+    TouchDriver::wait(1.3);
+    EXPECT_EQ(list().frame().origin, Point(0, RecommendViewController::kListHiddenToolbarY));
+    EXPECT_EQ(toolbar->frame().origin, Point(0, RecommendViewController::kToolbarHiddenY));
+}
+
+TEST_F(HomeTest, PullingTheListDownPastTwoPointsShowsTheToolbar) {
+    auto toolbar = std::make_shared<View>(Rect{0, -47, 1024, 67});
+    qelu::browseHooks().searchView = [toolbar] { return toolbar; };
+    ASSERT_TRUE(launchAndSettle());
+    struct Case {
+        double offset;
+        bool shown;
+    };
+    for (const Case c : {Case{-3, true}, Case{-2, false}, Case{-40, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.offset);
+        kit::Analytics::shared().clearRecords();
+        list().setContentOffset({0, c.offset});
+        page->scrollViewDidEndDragging(list(), false);
+        TouchDriver::wait(1.3);
+        EXPECT_EQ(list().frame().origin.y, c.shown ? RecommendViewController::kListShownToolbarY
+                                                   : RecommendViewController::kListHiddenToolbarY);
+        EXPECT_EQ(toolbar->frame().origin.y, c.shown ? RecommendViewController::kToolbarShownY
+                                                     : RecommendViewController::kToolbarHiddenY);
+        const auto shows = kit::Analytics::shared().events("toolbarShow");
+        ASSERT_EQ(shows.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_EQ(shows[0].label, "recommend");
+        }
+    }
+}
+
 // ---- Taps
 
 class HomeTapTest : public HomeTest {
@@ -500,6 +556,25 @@ TEST_F(HomeDragTest, ALongPressDragsTheThumbnailToAList) {
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0], item);
     EXPECT_TRUE(list().focusScrollView()->isTimerRunning());
+}
+
+TEST_F(HomeDragTest, ALongPressOnTheCarouselHighlightsItsFrameAndDragsItsItem) {
+    login();
+    auto carousel = list().focusScrollView();
+    const Point p = centerOf(*carousel);
+    touches.down(p.x, p.y);
+    TouchDriver::wait(0.35);
+    EXPECT_EQ(carousel->backImageView()->image()->name(), "home_pic_frame1_pressed");
+    EXPECT_FALSE(carousel->isTimerRunning());
+    const auto item = list().foucusArray().at(std::size_t(carousel->pageControl()->currentPage()));
+    EXPECT_EQ(checked, std::vector<std::string>{*item->flvid});
+    TouchDriver::wait(0.5); // the highlight's return, 0.5 s after the press began
+    EXPECT_EQ(carousel->backImageView()->image()->name(), "home_pic_frame1_normal");
+    touches.up(p.x, p.y);
+    EXPECT_EQ(carousel->backImageView()->image()->name(), "home_pic_frame1_normal");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0], item);
+    EXPECT_TRUE(carousel->isTimerRunning());
 }
 
 TEST_F(HomeDragTest, TheThumbnailFollowsTheFingerInEveryListPosition) {

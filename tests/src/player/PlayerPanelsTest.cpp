@@ -654,7 +654,8 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     slots.doGetAllSongList = [&] { calls.push_back("all"); };
     slots.doAddSongToDefaultSongList = [&](const std::string& id) { calls.push_back("add:" + id); };
     slots.doGetMoodTags = [&] { calls.push_back("mood"); };
-    slots.showSongListView = [&](const std::shared_ptr<View>& over, double bottomOffset, const std::string& id) {
+    slots.showSongListView = [&](const std::shared_ptr<View>& over, double bottomOffset,
+                                 const std::string& id) {
         EXPECT_EQ(over, player_->view());
         EXPECT_EQ(bottomOffset, 108);
         calls.push_back("popup:" + id);
