@@ -59,9 +59,8 @@ void installRootPages(const std::shared_ptr<kit::ui::ViewController>& root) {
         pages->setViewControllers(makeRootPages());
 }
 // SEAM(Sina Weibo session): made with "sina_app_key", "sina_app_secret" and
-// "sina_redirect_uri", no delegate; its handleOpenURL takes "sinaweibosso.<key>" URLs.
+// "sina_redirect_uri", no delegate.
 void makeSinaWeiboSession() {}
-void sinaWeiboHandleOpenURL(const std::string&) {}
 // The download engine.
 void startOfflineQueue() {
     DataManager::sharedInstance()->startDownload();
@@ -268,7 +267,7 @@ bool AppDelegate::applicationHandleOpenURL(kit::Application&, const std::string&
     } else if (kit::social_url::hasScheme(url, config.text("wechat_app_id"))) {
         kit::WeChatClient::handleOpenURL(url, shared_from_this());
     } else if (kit::social_url::hasScheme(url, "sinaweibosso." + config.text("sina_app_key"))) {
-        sinaWeiboHandleOpenURL(url);
+        if (sinaWeiboURLReceiver_) sinaWeiboURLReceiver_(url);
     }
     return true;
 }

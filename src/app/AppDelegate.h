@@ -95,6 +95,12 @@ public:
     };
     void setSharePanelHooks(SharePanelHooks hooks) { sharePanel_ = std::move(hooks); }
 
+    // SEAM(Sina Weibo session): its handleOpenURL, handed only the URLs of its own scheme
+    // ("sinaweibosso.<key>").
+    void setSinaWeiboURLReceiver(std::function<void(const std::string&)> receiver) {
+        sinaWeiboURLReceiver_ = std::move(receiver);
+    }
+
     // ---- The rest of the delegate's operations
     void initThridSDK();
     [[nodiscard]] bool isMultitaskingSupported() const;
@@ -122,6 +128,7 @@ private:
     kit::BackgroundTaskIdentifier backgroundTask_ = kit::BackgroundTaskInvalid;
     int scene_ = 0;
     SharePanelHooks sharePanel_;
+    std::function<void(const std::string&)> sinaWeiboURLReceiver_;
     std::string deviceToken_;
 };
 

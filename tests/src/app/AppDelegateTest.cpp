@@ -1,9 +1,9 @@
 #include "src/app/AppDelegate.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootHooks.h"
+#include "src/model/Video.h"
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
-#include "src/model/Video.h"
 #include "src/protocol/StorageTools.h"
 
 #include "tests/src/protocol/SpineFixture.h"
@@ -17,6 +17,7 @@
 #include "kit/net/UrlCache.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/services/Analytics.h"
+#include "kit/services/QQClient.h"
 #include "kit/services/SocialPolicy.h"
 #include "kit/services/WeChatClient.h"
 #include "kit/storage/Files.h"
@@ -115,7 +116,8 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
         {"offline queue", [&] { return waitingRecord->state() != qelu::DownloadState::Waiting; }},
         {"key window", [&] { return window() && kit::ui::keyWindow() == window(); }},
         {"start_times", [] { return setting("start_times").has_value(); }},
-        {"remote notifications", [] { return kit::Application::shared().enabledRemoteNotificationTypes() == 7; }},
+        {"remote notifications",
+         [] { return kit::Application::shared().enabledRemoteNotificationTypes() == 7; }},
     };
     // The steps done, in table order; a step done before one that is not shows as out of order.
     auto done = [&] {
@@ -133,8 +135,8 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
     // Probes inside the launch: the sleep-timer reset, the root's set-up (its view loads when
     // it becomes the window's root) and the root appearing (the window shown).
     std::map<std::string, std::vector<std::string>> seen;
-    kit::NotificationCenter::defaultCenter().addObserver(lifetime_, "stopTimerUI", nullptr,
-                                                         [&](const kit::Notification&) { seen["stopTimerUI"] = done(); });
+    kit::NotificationCenter::defaultCenter().addObserver(
+        lifetime_, "stopTimerUI", nullptr, [&](const kit::Notification&) { seen["stopTimerUI"] = done(); });
     qelu::rootHooks().makeSearchLogic = [&](qelu::MVRootViewController&) {
         seen["root set-up"] = done();
         return std::shared_ptr<void>();
@@ -153,7 +155,7 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
     // The per-launch flags are "yes" only until their readers have had their turn: the root
     // page controller's set-up ("isfirstMv") and the home page's first appearance ("isfirstRec").
     const std::pair<const char*, Value> written[] = {
-        {"isfirstMv", "no"},   {"isfirstRec", "no"},          {"sleep_time", 0},  {"sleep_control", "off"},
+        {"isfirstMv", "no"},   {"isfirstRec", "no"},           {"sleep_time", 0},  {"sleep_control", "off"},
         {"net_control", "on"}, {"user_select_quality", "vga"}, {"start_times", 1},
     };
     for (const auto& [key, value] : written)
@@ -214,7 +216,8 @@ TEST_F(AppDelegateTest, AFirstRunInAHomeThatDoesNotExistYetKeepsItsDownloads) {
     std::filesystem::remove_all(home, ec);
     ASSERT_FALSE(std::filesystem::exists(home));
     auto d = launch();
-    for (const auto& dir : {kit::Home::documents(), kit::Home::preferences(), kit::Home::caches(), kit::Home::tmp()})
+    for (const auto& dir :
+         {kit::Home::documents(), kit::Home::preferences(), kit::Home::caches(), kit::Home::tmp()})
         EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
     EXPECT_TRUE(d->downloadRecordStore().isPersistent());
 
@@ -490,14 +493,33 @@ TEST_F(AppDelegateTest, OpenUrlReachesOnlyTheClientOfItsScheme) {
     EXPECT_EQ(toastText(), "分享成功");
 
     kit::ui::ProgressHUD::hideAllHUDsForView(*kit::ui::keyWindow(), false);
-    const std::string wechat = kit::Config::current().text("wechat_app_id");
-    for (const std::string& url :
-         std::vector<std::string>{"http://127.0.0.1/" + wechat + "://platformId=wechat?seq=1",
-                                  "sinaweibosso.1://platformId=wechat?seq=1", "other://x"}) {
+    const auto& config = kit::Config::current();
+    const std::string wechat = config.text("wechat_app_id");
+    // The Sina Weibo session (not built yet) hears only its own scheme, whatever else comes.
+    std::vector<std::string> sinaHeard;
+    d->setSinaWeiboURLReceiver([&](const std::string& url) { sinaHeard.push_back(url); });
+    const std::string sina = "sinaweibosso." + config.text("sina_app_key") + "://response?x=1";
+    const std::string qqLogin =
+        kit::QQLoginClient::loginScheme(config.text("qq_app_id")) + "://qzapp/auth?x=1";
+    const std::string qqShare = kit::QQMessagingClient::shareScheme() + "://response_from_qq?x=1";
+    for (const std::string& url : {"http://127.0.0.1/" + wechat + "://platformId=wechat?seq=1",
+                                   std::string("sinaweibosso.1://platformId=wechat?seq=1"),
+                                   std::string("other://x"), sina, qqLogin, qqShare}) {
         EXPECT_TRUE(kit::Application::shared().handOffURL(url)) << url;
     }
     env_->settle();
     EXPECT_EQ(toastText(), "");
+    EXPECT_EQ(sinaHeard, std::vector<std::string>{sina});
+
+    // A WeChat answer in a URL of another client's scheme is not WeChat's.
+    d->sendAppMessageWithType(0);
+    const auto seq = kit::WeChatClient::sentRequests().size();
+    kit::Application::shared().handOffURL("sinaweibosso." + config.text("sina_app_key") +
+                                          "://platformId=wechat?seq=" + std::to_string(seq) + "&errCode=0");
+    env_->settle();
+    EXPECT_EQ(toastText(), "");
+    env_->advance(kit::SocialPolicy::kDefaultDelay + 0.1);
+    EXPECT_EQ(toastText(), "分享成功");
 }
 
 TEST_F(AppDelegateTest, UnreadableRecordStoreIsReportedAndLeftUntouched) {
