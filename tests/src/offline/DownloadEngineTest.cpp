@@ -232,22 +232,20 @@ TEST_F(OfflineTest, LateAnswersForARecordThatMovedOnAreDropped) {
     queue(item(1));
     ASSERT_TRUE(untilState(b, DownloadState::Finished));
     EXPECT_EQ(state(a), DownloadState::PausedByUser);
-}
 
-// Only the record the queue runs takes answers: another one marked running (two were left so
-// by an earlier run) gets none, even a lookup answer delivered for it.
-TEST_F(OfflineTest, AnswersReachOnlyTheRecordTheQueueRuns) {
-    const std::string a = id(0), c = id(2);
-    for (const auto& [i, date] : {std::pair{std::size_t(0), 1.0}, std::pair{std::size_t(2), 2.0}}) {
+    // Only the record the queue runs takes answers: another one marked running (an earlier
+    // run left two so) gets none, even a lookup answer that reaches the engine for it.
+    const std::string c = id(2), d = id(3);
+    for (const auto& [i, date] : {std::pair{std::size_t(3), 100.0}, std::pair{std::size_t(2), 200.0}}) {
         DownloadItem left = item(i);
         left.state = DownloadState::Downloading;
         left.date = kit::Date{date};
         store().insertObject(left);
     }
     store().save();
-    server_->setFaultForPath(mediaPath(a), devserver::Fault::slowBody(0.05, 4096));
+    server_->setFaultForPath(mediaPath(d), devserver::Fault::slowBody(0.05, 4096));
     dm_->startDownload();
-    ASSERT_EQ(dm_->currentManagedObject(), record(a));
+    ASSERT_EQ(dm_->currentManagedObject(), record(d));
     ASSERT_TRUE(until([&] { return dm_->downloadNetTools()->isExecuting(); }));
 
     Value entry = kit::Dictionary{{"type", Value("vga")},
@@ -261,8 +259,8 @@ TEST_F(OfflineTest, AnswersReachOnlyTheRecordTheQueueRuns) {
     drain();
     EXPECT_EQ(record(c)->item().size, 0.0);
     EXPECT_TRUE(media(c, "vga").empty());
-    EXPECT_EQ(dm_->currentManagedObject(), record(a));
-    EXPECT_TRUE(dm_->downloadNetTools()->isWorkingOn(record(a)));
+    EXPECT_EQ(dm_->currentManagedObject(), record(d));
+    EXPECT_TRUE(dm_->downloadNetTools()->isWorkingOn(record(d)));
 }
 
 // At launch a record shows what its partial file holds, whatever progress an earlier run saved
