@@ -375,6 +375,9 @@ TEST_F(HomeTest, ReloadRuleRunsOnAppearanceAndActivation) {
 TEST_F(HomeTest, TheFirstAppearanceSlidesTheListDownAndLaterOnesPlaceItUnderTheHiddenToolbar) {
     auto toolbar = std::make_shared<View>(Rect{0, -47, 1024, 67});
     qelu::browseHooks().searchView = [toolbar] { return toolbar; };
+    // The slide holds until the first answer (which places the list by the toolbar rule):
+    // the answer stays away meanwhile.
+    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(5).once());
     launch();
     TouchDriver::wait(1.3);
     EXPECT_EQ(list().frame().origin, Point(0, RecommendViewController::kListFirstAppearanceY));
