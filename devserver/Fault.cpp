@@ -39,6 +39,8 @@ std::optional<Fault> Fault::fromValue(const kit::Value& v) {
         fault->chunk = std::size_t(c->integerValue());
     if (const kit::Value* b = v.find("body"); b && b->isString()) fault->body = *b->string();
     if (const kit::Value* t = v.find("times"); t && t->integerValue() > 0) fault->times = t->intValue();
+    if (const kit::Value* c = v.find("cut_at"); c && c->isInt() && c->integerValue() >= 0)
+        fault->cutAt = std::uint64_t(c->integerValue());
     if (fault->kind == Kind::HtmlPage && fault->status <= 0) fault->status = 502;
     if (fault->kind == Kind::Status && fault->status <= 0) return std::nullopt;
     if (fault->seconds < 0) fault->seconds = 0;

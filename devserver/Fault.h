@@ -4,6 +4,7 @@
 
 #include "kit/base/Value.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,7 +20,8 @@ struct Fault {
         MissingNum, // the normal answer with its "num" taken out
         Status,     // the normal answer (or `body` when given) with HTTP status `status`
         Delay,      // the normal answer after `seconds` of real time
-        Reset,      // the normal answer's headers and half its body, then the connection is closed
+        Reset,      // the normal answer's headers and half its body (or the body up to byte `cutAt`
+                    // of the whole resource), then the connection is closed
         SlowBody,   // the normal answer in `chunk`-byte pieces, `seconds` apart
     };
     Kind kind = Kind::HtmlPage;
@@ -28,6 +30,9 @@ struct Fault {
     std::size_t chunk = 1024;
     std::optional<std::string> body;
     int times = -1; // how many requests it shapes; -1 until cleared
+    // Reset: the first byte of the resource that never goes out, in every answer (a range that
+    // starts at or after it gets the headers and nothing more), as a server dying at that point.
+    std::optional<std::uint64_t> cutAt;
 
     static Fault htmlPage(int status = 502) { return {Kind::HtmlPage, status}; }
     static Fault notJson() { return {Kind::NotJson}; }
@@ -37,6 +42,11 @@ struct Fault {
     }
     static Fault delay(double seconds) { return {Kind::Delay, 0, seconds}; }
     static Fault reset() { return {Kind::Reset}; }
+    static Fault resetAt(std::uint64_t resourceOffset) {
+        Fault f{Kind::Reset};
+        f.cutAt = resourceOffset;
+        return f;
+    }
     static Fault slowBody(double secondsBetweenChunks, std::size_t chunk = 1024) {
         return {Kind::SlowBody, 0, secondsBetweenChunks, chunk};
     }
@@ -49,7 +59,8 @@ struct Fault {
 
     // "html", "not_json", "missing_num", "status", "delay", "reset", "slow_body".
     [[nodiscard]] std::string name() const;
-    // {"kind": "status", "status": 500, "seconds": 2, "chunk": 512, "body": "...", "times": 1}
+    // {"kind": "status", "status": 500, "seconds": 2, "chunk": 512, "body": "...", "times": 1,
+    //  "cut_at": 65536}
     [[nodiscard]] static std::optional<Fault> fromValue(const kit::Value& v);
 };
 

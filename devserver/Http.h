@@ -64,11 +64,15 @@ struct Reply {
     bool rangeable = false;
     // A body too large to hold: `streamSize` bytes made on demand, a slice at a time, as they
     // go out (Reply::stream; `body` stays empty). The slicer appends bytes [offset,
-    // offset + length) to `out` and runs on a server thread. Faults that cut or slow a body
-    // leave a stream whole.
+    // offset + length) to `out` and runs on a server thread. Faults cut and slow it like a body.
     using Slicer = std::function<void(std::uint64_t offset, std::size_t length, std::string& out)>;
     Slicer slicer;
     std::uint64_t streamSize = 0;
+    // Where in the whole resource this answer starts (a byte range's first byte).
+    std::uint64_t resourceOffset = 0;
+    // Slow work a route leaves until the server's lock is let go (making a media file): it
+    // runs before byte ranges and faults shape the reply; false turns the reply into a 500 page.
+    std::function<bool(Reply&)> prepare;
 
     static Reply json(const kit::Value& value, int status = 200);
     static Reply text(std::string body, std::string contentType = "text/plain; charset=utf-8",

@@ -13,12 +13,6 @@ namespace devserver {
 
 namespace {
 
-std::size_t qualityBase(std::string_view quality) {
-    if (quality == "super" || quality == "hd" || quality == "rtipad") return 360 * 1024;
-    if (quality == "high" || quality == "vga") return 260 * 1024;
-    return 180 * 1024;
-}
-
 // One font map for the whole process: the per-thread default map would be built anew for
 // every server thread.
 std::mutex& drawMutex() {
@@ -51,60 +45,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-void put32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char(std::uint8_t(v >> shift)));
-}
-
-// "moov" > "mvhd" (version 0, time scale 1000), then the header of the "mdat" box that runs to
-// the end of a file of `fileSize` bytes.
-void appendMovieHeader(std::string& out, std::uint32_t durationMs, std::size_t fileSize) {
-    put32(out, 8 + 108);
-    out += "moov";
-    put32(out, 108);
-    out += "mvhd";
-    put32(out, 0); // version, flags
-    put32(out, 0); // created
-    put32(out, 0); // modified
-    put32(out, 1000);
-    put32(out, durationMs);
-    put32(out, 0x00010000);    // rate 1.0
-    out.push_back(char(0x01)); // volume 1.0
-    out.push_back(char(0x00));
-    out.append(10, '\0');
-    for (std::uint32_t m : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u})
-        put32(out, m);
-    out.append(24, '\0');
-    put32(out, 2); // next track id
-    put32(out, std::uint32_t(fileSize > out.size() ? fileSize - out.size() : 8));
-    out += "mdat";
-}
-
 } // namespace
-
-std::size_t mediaSize(std::string_view flvid, std::string_view quality) {
-    std::string key = std::string(flvid) + "/" + std::string(quality);
-    return qualityBase(quality) + std::size_t(stableHash(key) % (64 * 1024));
-}
-
-std::string mediaBytes(std::string_view flvid, std::string_view quality, std::int64_t durationMs) {
-    std::string key = std::string(flvid) + "/" + std::string(quality);
-    std::size_t size = mediaSize(flvid, quality);
-    std::string out;
-    out.reserve(size);
-    static const char header[] = "\0\0\0\x18"
-                                 "ftypmp42\0\0\0\0mp42isom";
-    out.append(header, sizeof header - 1);
-    if (durationMs > 0) appendMovieHeader(out, std::uint32_t(durationMs), size);
-    Seeded r(stableHash(key));
-    while (out.size() < size) {
-        std::uint64_t word = r.next();
-        char bytes[8];
-        std::memcpy(bytes, &word, sizeof bytes);
-        out.append(bytes, std::min<std::size_t>(8, size - out.size()));
-    }
-    return out;
-}
 
 std::string drawPicture(std::string_view id, std::string_view title, int width, int height) {
     std::uint64_t h = stableHash(id);

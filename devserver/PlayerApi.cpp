@@ -1,7 +1,7 @@
 #include "devserver/PlayerApi.h"
 
 #include "devserver/Catalogue.h"
-#include "devserver/Media.h"
+#include "devserver/MediaLibrary.h"
 #include "devserver/Seeded.h"
 #include "devserver/Server.h"
 
@@ -79,7 +79,8 @@ Reply playAddress(Server& server, const Request& req) {
         kit::Value f = kit::Dictionary{};
         f["type"] = q;
         f["url"] = base + Catalogue::mediaPath(mv->flvid, q);
-        f["filesize"] = std::int64_t(mediaSize(mv->flvid, q));
+        // Known before the file is made: the lookup never waits for the encoder.
+        f["filesize"] = std::int64_t(MediaLibrary::clipSize(q, mv->durationMs).value_or(0));
         f["totaltime"] = std::to_string(mv->durationMs);
         rfiles.push_back(std::move(f));
     }

@@ -6,6 +6,7 @@
 #include "devserver/LargeFile.h"
 #include "devserver/ListingApi.h"
 #include "devserver/Media.h"
+#include "devserver/MediaLibrary.h"
 #include "devserver/PlayerApi.h"
 
 #include "kit/base/Config.h"
@@ -18,6 +19,8 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -110,6 +113,7 @@ struct Server::Impl {
     std::map<std::string, std::string, std::less<>> pictures;
 
     FaultScript faults;
+    MediaLibrary media;
 
     mutable std::mutex logMutex;
     std::vector<Request> log;
@@ -119,7 +123,7 @@ struct Server::Impl {
     std::condition_variable stopCv;
     bool stopping = false;
 
-    Impl(Server& s, ServerConfig c) : owner(s), config(std::move(c)) {
+    Impl(Server& s, ServerConfig c) : owner(s), config(std::move(c)), media(config.dataFolder) {
         signingText = config.signingText ? *config.signingText : kit::Config::current().text("signing_text");
         catalogue = Catalogue::generate(config.seed, config.catalogue);
     }
@@ -209,6 +213,7 @@ struct Server::Impl {
             } else {
                 reply.body = reply.body.substr(range.first, range.last - range.first + 1);
             }
+            reply.resourceOffset = range.first;
             break;
         case RangeOutcome::Unsatisfiable:
             reply.status = 416;
@@ -259,43 +264,48 @@ struct Server::Impl {
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers)
             res.set_header(k, v);
-        if (reply.slicer && reply.streamSize > 0) {
-            // A slice at a time, into one reused buffer: the whole never sits in memory.
-            auto buffer = std::make_shared<std::string>();
-            res.set_content_provider(std::size_t(reply.streamSize), reply.contentType,
-                                     [slicer = reply.slicer, buffer](std::size_t offset, std::size_t length,
-                                                                     httplib::DataSink& sink) {
-                                         buffer->clear();
-                                         slicer(offset, std::min<std::size_t>(length, 256 * 1024), *buffer);
-                                         return !buffer->empty() &&
-                                                sink.write(buffer->data(), buffer->size());
-                                     });
+        const bool cut = fault && fault->kind == Fault::Kind::Reset;
+        const bool slow = fault && fault->kind == Fault::Kind::SlowBody;
+        if (!reply.slicer && !cut && !slow) {
+            res.set_content(reply.body, reply.contentType);
             return;
         }
-        auto body = std::make_shared<std::string>(reply.body);
-        if (fault && fault->kind == Fault::Kind::Reset) {
-            // Promise the whole body, send half, then drop the connection.
-            std::size_t length = std::max<std::size_t>(body->size(), 1);
-            std::size_t cut = body->size() / 2;
-            res.set_content_provider(length, reply.contentType,
-                                     [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         if (offset >= cut) return false;
-                                         sink.write(body->data() + offset, cut - offset);
-                                         return true;
-                                     });
-        } else if (fault && fault->kind == Fault::Kind::SlowBody && !body->empty()) {
-            std::size_t chunk = std::max<std::size_t>(fault->chunk, 1);
-            double seconds = fault->seconds;
-            res.set_content_provider(body->size(), reply.contentType,
-                                     [this, body, chunk, seconds](std::size_t offset, std::size_t length,
-                                                                  httplib::DataSink& sink) {
-                                         if (!pause(seconds)) return false;
-                                         sink.write(body->data() + offset, std::min(chunk, length));
-                                         return true;
-                                     });
-        } else {
-            res.set_content(*body, reply.contentType);
+        // Held and streamed bodies go out the same way: a slice at a time, into one reused
+        // buffer, so a streamed whole never sits in memory.
+        Reply::Slicer read = reply.slicer;
+        std::uint64_t size = reply.streamSize;
+        if (!read) {
+            auto body = std::make_shared<std::string>(reply.body);
+            size = body->size();
+            read = [body](std::uint64_t offset, std::size_t length, std::string& out) {
+                out.append(*body, std::size_t(offset), length);
+            };
         }
+        if (size == 0 && !cut) {
+            res.set_content(std::string(), reply.contentType);
+            return;
+        }
+        std::uint64_t end = size; // what goes out before the connection is dropped
+        if (cut) {
+            if (fault->cutAt)
+                end = *fault->cutAt > reply.resourceOffset ? std::min(size, *fault->cutAt - reply.resourceOffset) : 0;
+            else
+                end = size / 2;
+        }
+        const std::size_t piece = slow ? std::max<std::size_t>(fault->chunk, 1) : std::size_t(256 * 1024);
+        const double seconds = slow ? fault->seconds : 0;
+        auto buffer = std::make_shared<std::string>();
+        // The whole body is promised (at least a byte, so a cut one is a cut and not an empty answer).
+        res.set_content_provider(
+            std::size_t(std::max<std::uint64_t>(size, 1)), reply.contentType,
+            [this, read, buffer, end, piece, seconds, slow](std::size_t offset, std::size_t length,
+                                                              httplib::DataSink& sink) {
+                if (offset >= end) return false;
+                if (slow && !pause(seconds)) return false;
+                buffer->clear();
+                read(offset, std::size_t(std::min<std::uint64_t>({length, piece, end - offset})), *buffer);
+                return !buffer->empty() && sink.write(buffer->data(), buffer->size());
+            });
     }
 
     void serve(const httplib::Request& req, httplib::Response& res) {
@@ -331,6 +341,10 @@ struct Server::Impl {
                     reply = Reply::htmlErrorPage(500);
                 }
             }
+        }
+        if (reply.prepare) {
+            auto prepare = std::move(reply.prepare);
+            if (!prepare(reply)) reply = Reply::htmlErrorPage(500);
         }
         if (fault) shape(reply, *fault);
         applyRange(r, reply);
@@ -426,20 +440,44 @@ struct Server::Impl {
         return Reply::resource(cached->second, "image/png");
     }
 
-    Reply media(const Request& r) {
+    Reply mediaFile(const Request& r) {
         std::string_view name = r.wildcard;
         auto underscore = name.rfind('_');
         if (!endsWith(name, ".mp4") || underscore == std::string_view::npos) return Reply::htmlErrorPage(404);
         std::string_view flvid = name.substr(0, underscore);
         std::string_view quality = name.substr(underscore + 1, name.size() - underscore - 1 - 4);
         const MV* mv = catalogue.findMV(flvid);
-        if (!mv) return Reply::htmlErrorPage(404);
-        return Reply::resource(mediaBytes(flvid, quality, mv->durationMs), "video/mp4");
+        if (!mv || !MediaLibrary::knowsQuality(quality) || mv->durationMs <= 0) return Reply::htmlErrorPage(404);
+        Reply reply;
+        reply.contentType = "video/mp4";
+        reply.rangeable = true;
+        // Making the clip takes seconds the first time: not under the server's lock.
+        ClipSpec spec{std::string(flvid), std::string(quality), mv->title, mv->durationMs};
+        reply.prepare = [this, spec](Reply& out) {
+            std::string why;
+            auto path = media.clip(spec, &why);
+            if (!path) return false;
+            auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(*path, ec);
+            if (!*file || ec) return false;
+            out.streamSize = size;
+            out.slicer = [file](std::uint64_t offset, std::size_t length, std::string& bytes) {
+                const std::size_t at = bytes.size();
+                bytes.resize(at + length);
+                file->clear();
+                file->seekg(std::streamoff(offset));
+                file->read(bytes.data() + at, std::streamsize(length));
+                bytes.resize(at + std::size_t(std::max<std::streamsize>(0, file->gcount())));
+            };
+            return true;
+        };
+        return reply;
     }
 
     void installDefaults() {
         routes.push_back({"GET", "/pic/*", [this](const Request& r) { return picture(r); }});
-        routes.push_back({"GET", "/media/*", [this](const Request& r) { return media(r); }});
+        routes.push_back({"GET", "/media/*", [this](const Request& r) { return mediaFile(r); }});
         handlers["get_switchs"] = [this](const ApiRequest&) {
             return okReply(kit::Value(catalogue.switches));
         };
@@ -591,6 +629,21 @@ void Server::clearFaults() {
 }
 FaultScript& Server::faults() {
     return impl_->faults;
+}
+
+MediaLibrary& Server::media() {
+    return impl_->media;
+}
+
+std::optional<std::string> Server::mediaFile(std::string_view flvid, std::string_view quality) {
+    ClipSpec spec;
+    {
+        std::lock_guard lock(impl_->stateMutex);
+        const MV* mv = impl_->catalogue.findMV(flvid);
+        if (!mv) return std::nullopt;
+        spec = {mv->flvid, std::string(quality), mv->title, mv->durationMs};
+    }
+    return impl_->media.clip(spec);
 }
 
 std::vector<Request> Server::requests() const {

@@ -25,6 +25,7 @@
 
 namespace devserver {
 
+class MediaLibrary;
 class Server;
 
 struct ServerConfig {
@@ -33,6 +34,9 @@ struct ServerConfig {
     // The text requests are signed with; by default the "signing_text" of kit::Config::current().
     std::optional<std::string> signingText;
     CatalogueOptions catalogue;
+    // Where media files are kept once made ("" : the temporary folder's
+    // "qelulyrio-devserver-media", shared by every server of the machine).
+    std::string dataFolder;
 };
 
 // A signed request whose envelope checked out, handed to the handler of its "type".
@@ -89,6 +93,11 @@ public:
     void setFaultForType(std::string type, Fault fault);
     void clearFaults();
     [[nodiscard]] FaultScript& faults();
+
+    // The MVs' media files (MediaLibrary), and the path of one MV's file in a quality, made now
+    // when missing; nullopt for an unknown MV or quality.
+    [[nodiscard]] MediaLibrary& media();
+    [[nodiscard]] std::optional<std::string> mediaFile(std::string_view flvid, std::string_view quality);
 
     // The request log, in order of arrival. Control requests ("/__control/...") are not logged.
     [[nodiscard]] std::vector<Request> requests() const;

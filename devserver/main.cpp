@@ -1,8 +1,10 @@
 // qelulyrio-devserver: the stand-in for every server the app talks to, on one loopback port.
 //
 //   qelulyrio-devserver [--port N] [--seed S] [--host 127.0.0.1] [--config FILE]
-//                       [--port-file FILE] [--config-out FILE]
+//                       [--port-file FILE] [--config-out FILE] [--data DIR]
 //
+// --data keeps the media files made on first request (default: the temporary folder's
+// "qelulyrio-devserver-media");
 // --port 0 picks a free port; --port-file receives the port once it listens; --config-out
 // receives the settings of the build with every host pointing at this server (for the app).
 
@@ -28,7 +30,7 @@ void onSignal(int) {
 int usage(const char* message) {
     if (message) std::cerr << "qelulyrio-devserver: " << message << "\n";
     std::cerr << "usage: qelulyrio-devserver [--port N] [--seed S] [--host 127.0.0.1] [--config FILE]\n"
-                 "                           [--port-file FILE] [--config-out FILE]\n";
+                 "                           [--port-file FILE] [--config-out FILE] [--data DIR]\n";
     return 2;
 }
 
@@ -47,14 +49,14 @@ int main(int argc, char** argv) {
     int port = 8765;
     std::uint64_t seed = 1;
     std::string host = "127.0.0.1";
-    std::string configPath, portFile, configOut;
+    std::string configPath, portFile, configOut, dataFolder;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
         if (arg == "--help" || arg == "-h") return usage(nullptr), 0;
         if (arg != "--port" && arg != "--seed" && arg != "--host" && arg != "--config" &&
-            arg != "--port-file" && arg != "--config-out")
+            arg != "--port-file" && arg != "--config-out" && arg != "--data")
             return usage(("unknown option " + arg).c_str());
         if (!(v = value())) return usage(("missing value for " + arg).c_str());
         try {
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
         if (arg == "--config") configPath = v;
         if (arg == "--port-file") portFile = v;
         if (arg == "--config-out") configOut = v;
+        if (arg == "--data") dataFolder = v;
     }
     if (port < 0 || port > 65535) return usage("port out of range");
 
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     }
     kit::Config::setCurrent(*config);
 
-    devserver::Server server({.seed = seed, .host = host});
+    devserver::Server server({.seed = seed, .host = host, .dataFolder = dataFolder});
     if (!server.start(port)) {
         std::cerr << "qelulyrio-devserver: cannot listen on " << host << ":" << port << "\n";
         return 1;

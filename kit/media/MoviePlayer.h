@@ -1,8 +1,13 @@
 #pragma once
-// The movie player: a content URL played by a simulated backend on the kit clock. Files are
-// read for their header and are playable at once; streams are fetched over HTTP and become
-// playable as their bytes arrive (or as a MediaProfile says). No frame is decoded: the view
-// draws a test picture with the time.
+// The movie player: a content URL (a stream over HTTP or a local file) played by one of two
+// backends, chosen per player:
+//  - Mpv: real decoding on libmpv, picture and sound; it runs in real time, so tests that use
+//    it wait for its notifications.
+//  - Simulated: a model of a stream on the kit clock, for deterministic tests. Files are read
+//    for their header and are playable at once; streams are fetched over HTTP and become
+//    playable as their bytes arrive (or as a MediaProfile says); the view draws a test picture.
+// Both report the same states for the same events: the contract the app's playback engine
+// stands on.
 //
 // Notifications go through the default NotificationCenter with the player as sender, always
 // posted to the main loop, never from inside the call that caused them. Destroying the player
@@ -24,10 +29,8 @@
 
 namespace kit {
 
-class HttpRequest;
+class MovieEngine;
 class RunLoop;
-class Timer;
-struct MediaProfile;
 namespace ui {
 class View;
 }
@@ -53,6 +56,11 @@ enum MovieLoadState : int {
 };
 enum class MoviePlaybackState { Stopped = 0, Playing = 1, Paused = 2 };
 enum class MovieFinishReason { PlaybackEnded = 0, PlaybackError = 1, UserExited = 2 };
+enum class MovieBackend { Simulated, Mpv };
+
+// How far (seconds) a stream's buffer must run ahead of the playback time before it counts as
+// "play-through OK" (a MediaProfile may say otherwise for the simulation).
+inline constexpr double kPlayThroughThreshold = 5;
 
 class MoviePlayer {
 public:
@@ -66,11 +74,27 @@ public:
         std::vector<double> currentTimeWrites;
     };
 
+    // A player of the default backend.
     MoviePlayer();
+    explicit MoviePlayer(MovieBackend backend);
     explicit MoviePlayer(std::string contentURL);
     ~MoviePlayer();
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+    // The backend of players made without naming one: Simulated until the host (the app in a
+    // window or headless) picks Mpv. Kept per set of shared instances, so every test starts
+    // with the simulation.
+    static void setDefaultBackend(MovieBackend backend);
+    [[nodiscard]] static MovieBackend defaultBackend();
+    // mpv's audio output for players made from now on: "null" (no sound: headless, tests, the
+    // default) or "auto" (whatever the system has: PulseAudio, PipeWire, ALSA).
+    static void setAudioOutput(std::string output);
+    [[nodiscard]] static std::string audioOutput();
+    // Players of the Mpv backend alive now (the headless host lets real time pass for them).
+    [[nodiscard]] static int livePlayers(MovieBackend backend);
+
+    [[nodiscard]] MovieBackend backend() const { return backend_; }
 
     // Setting the URL puts the player back to its first state (nothing prepared, stopped);
     // the initial playback time set before it is kept.
@@ -85,11 +109,12 @@ public:
 
     void play();
     void pause();
+    // Stops and goes back to the start; no finish notice.
     void stop();
-    [[nodiscard]] bool isPreparedToPlay() const { return prepared_; }
+    [[nodiscard]] bool isPreparedToPlay() const;
     // The medium's header has been read (a stream's first bytes arrived, a file was opened);
     // preparation may still wait for its start-up delay.
-    [[nodiscard]] bool hasReadHeader() const { return headerRead_; }
+    [[nodiscard]] bool hasReadHeader() const;
 
     // -1 when unset. Only stored; used when the medium is prepared.
     void setInitialPlaybackTime(double seconds);
@@ -98,13 +123,17 @@ public:
     void setCurrentPlaybackTime(double seconds);
     [[nodiscard]] double currentPlaybackTime() const;
     // 0 until known.
-    [[nodiscard]] double duration() const { return duration_; }
+    [[nodiscard]] double duration() const;
+    // Seconds from the start that can play without waiting: the buffer's end for a stream,
+    // the whole duration for a file; 0 until prepared.
     [[nodiscard]] double playableDuration() const;
     [[nodiscard]] int loadState() const { return loadState_; }
     [[nodiscard]] MoviePlaybackState playbackState() const { return state_; }
+    // The volume the sound plays at, 0…1: the kit volume (MusicPlayer), followed as it changes.
+    [[nodiscard]] double volume() const { return volume_; }
 
-    // A view that draws the current frame (a test picture with the time). Touches pass
-    // through it; it takes subviews.
+    // The view that shows the picture (the latest decoded frame, aspect-fit; the simulation's
+    // test picture). Touches pass through it; it takes subviews.
     [[nodiscard]] std::shared_ptr<ui::View> view() const { return view_; }
 
     // --- test controls ---
@@ -116,72 +145,36 @@ public:
 
 private:
     friend class MoviePlayerView;
-    void reset();
-    void startPreparing();
-    void probeAnswered(std::optional<double> headerDuration);
-    void failPreparing(const std::string& why);
-    void becomePrepared();
-    void startByteBuffering();
-    void bytesArrived(double fraction);
-    void bytesFailed();
+    friend class SimulatedMovie;
+    friend class MpvMovie;
 
-    // The model between events: current and playable move linearly from an anchor.
-    void sync();
-    void evaluate();
-    void scheduleNextEvent();
-    void update(); // sync has been done by the caller: evaluate and reschedule
-    [[nodiscard]] bool timeRuns() const;
-    [[nodiscard]] double bufferRate() const;
-    [[nodiscard]] static bool networkAvailable();
-    [[nodiscard]] bool isStream() const;
-    [[nodiscard]] bool bufferAhead() const;
-    [[nodiscard]] double threshold() const;
-    [[nodiscard]] double scheduledPlayable(double now) const;
-    void setLoadState(int state);
-    void setPlaybackState(MoviePlaybackState state);
-    void finish(MovieFinishReason reason);
-    void notify(const char* name, Dictionary userInfo = {});
+    // What the backends report. Changes are posted (never from inside the call that caused them)
+    // and only when the value changes.
+    void reportLoadState(int state);
+    void reportPlaybackState(MoviePlaybackState state);
+    void reportFinish(MovieFinishReason reason);
     void refreshView();
+    void notify(const char* name, Dictionary userInfo = {});
+    void volumeChanged(double volume);
+    // A stream (fetched as it plays) rather than a local file.
+    [[nodiscard]] bool isStream() const;
+    // "file:///a%20b/c.mp4" or "/a b/c.mp4" -> "/a b/c.mp4"; "" when it names no local path.
+    [[nodiscard]] static std::string pathOfFileURL(const std::string& url);
 
-    std::shared_ptr<int> alive_; // posts, timers and answers hold it weakly
+    std::shared_ptr<int> alive_; // posts hold it weakly
     std::shared_ptr<RunLoop> loop_;
+    MovieBackend backend_;
     std::string url_;
     MovieSourceType sourceType_ = MovieSourceType::Unknown;
     MovieControlStyle controlStyle_ = MovieControlStyle::Embedded;
     bool autoplay_ = true;
     double initialTime_ = -1;
-    std::optional<double> pendingSeek_;
-
-    std::unique_ptr<MediaProfile> profile_;
-    bool preparing_ = false;
-    bool prepared_ = false;
-    bool finishedOrFailed_ = false; // ended or failed: time stands until play() or a seek
-    bool failed_ = false;
-    double prepareStartedAt_ = 0;
-    double preparedAt_ = 0;
-    std::optional<double> knownDuration_;
-    bool simulatedBuffer_ = false;
-    bool bytesDone_ = false;
-    bool bytesBroken_ = false;
-    double byteFraction_ = 0;
-    bool headerRead_ = false;
-    bool networkUp_ = true; // as of the last sync: a change counts from then on
-
-    double duration_ = 0;
-    double current_ = 0; // at anchor_
-    double playable_ = 0; // at anchor_
-    double anchor_ = 0;
     int loadState_ = MovieLoadStateUnknown;
     MoviePlaybackState state_ = MoviePlaybackState::Stopped;
-    bool wantsToPlay_ = false;
-
-    std::shared_ptr<HttpRequest> probe_;
-    std::shared_ptr<HttpRequest> transfer_;
-    std::shared_ptr<Timer> eventTimer_;
-    std::shared_ptr<Timer> prepareTimer_;
-    std::shared_ptr<Timer> displayTimer_;
+    double volume_ = 1;
     std::shared_ptr<ui::View> view_;
     Calls calls_;
+    std::unique_ptr<MovieEngine> engine_; // last: made after, and gone before, what it reads
 };
 
 } // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
-// What the movie player shows: a test picture (colour bars, a bar that moves with the time)
-// and the current time over the duration, so a desktop window shows playback moving.
+// What the movie player shows: the latest decoded frame, aspect-fit on black (the simulation
+// draws a test picture with the time instead). It is marked for redrawing only when there is a
+// new frame to show.
 
 #include "kit/ui/View.h"
 

@@ -38,8 +38,8 @@ SurfacePtr surfaceFor(const ui::PixelBuffer& px) {
         px.bytes.size() < std::size_t(px.stride) * std::size_t(px.height))
         return nullptr;
     auto* data = const_cast<unsigned char*>(px.bytes.data());
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, px.width, px.height, px.stride);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        data, px.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, px.width, px.height, px.stride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;

@@ -33,7 +33,7 @@ std::uint32_t PixelBuffer::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     std::uint32_t v;
     std::memcpy(&v, bytes.data() + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
-    return v;
+    return opaque ? v | 0xFF000000u : v;
 }
 
 struct ImageAccess {
@@ -235,6 +235,10 @@ std::shared_ptr<Image> Image::withColor(const Color& color, Size size) {
 
 std::shared_ptr<Image> Image::fromPixels(PixelBuffer pixels, double scale) {
     return ImageAccess::make(std::make_shared<PixelBuffer>(std::move(pixels)), scale, {}, false);
+}
+
+std::shared_ptr<Image> Image::fromSharedPixels(std::shared_ptr<const PixelBuffer> pixels, double scale) {
+    return ImageAccess::make(std::move(pixels), scale, {}, false);
 }
 
 Size Image::size() const {

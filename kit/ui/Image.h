@@ -21,6 +21,8 @@ struct PixelBuffer {
     int height = 0;
     int stride = 0;
     std::vector<std::uint8_t> bytes;
+    // The high byte of each word is padding, not alpha: every pixel is opaque (a movie frame).
+    bool opaque = false;
     // The premultiplied ARGB word at (x, y); 0 outside.
     [[nodiscard]] std::uint32_t pixel(int x, int y) const;
 };
@@ -40,6 +42,9 @@ public:
     // A picture filled with one colour (1 x 1 points by default).
     static std::shared_ptr<Image> withColor(const Color& color, Size size = {1, 1});
     static std::shared_ptr<Image> fromPixels(PixelBuffer pixels, double scale = 1);
+    // Pixels their owner keeps drawing into (a movie's frames): shown as they are at each draw,
+    // never copied.
+    static std::shared_ptr<Image> fromSharedPixels(std::shared_ptr<const PixelBuffer> pixels, double scale = 1);
 
     // Where named pictures live (default: the repository's resources/images).
     static void setResourceDirectory(std::string dir);

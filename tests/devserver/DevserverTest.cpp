@@ -1,6 +1,7 @@
 #include "devserver/Catalogue.h"
 #include "devserver/Envelope.h"
 #include "devserver/Media.h"
+#include "devserver/MediaLibrary.h"
 #include "devserver/Server.h"
 
 #include "kit/base/Crypto.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include <arpa/inet.h>
@@ -324,19 +327,58 @@ TEST_F(DevserverTest, RoutesSeeFormsQueriesAndWildcards) {
     EXPECT_EQ(get("/nowhere")->status, 404);
 }
 
-TEST_F(DevserverTest, MediaHonoursByteRanges) {
-    const std::string flvid = server.catalogue().mvs.at(3).flvid;
-    const std::string path = devserver::Catalogue::mediaPath(flvid, "normal");
-    const std::string bytes = devserver::mediaBytes(flvid, "normal", server.catalogue().mvs.at(3).durationMs);
-    const std::size_t size = bytes.size();
-    ASSERT_GT(size, 100u * 1024);
-    EXPECT_EQ(bytes.substr(4, 4), "ftyp");
+// A short MV, so its clips are made in a moment.
+std::string shortMV(devserver::Server& server, std::int64_t durationMs = 2500) {
+    std::string flvid;
+    server.withCatalogue([&](devserver::Catalogue& c) {
+        c.mvs.at(3).durationMs = durationMs;
+        flvid = c.mvs.at(3).flvid;
+    });
+    return flvid;
+}
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
+    const std::string flvid = shortMV(server);
+    auto lookup = get("/mobile/" + flvid + "/?src=3gapi");
+    ASSERT_TRUE(lookup);
+    const kit::Value reply = parse(lookup->body);
+    const kit::Value* files = reply.find("info") ? reply.find("info")->find("rfiles") : nullptr;
+    ASSERT_TRUE(files && files->isArray()) << lookup->body;
+    std::set<std::int64_t> sizes;
+    for (const kit::Value& f : *files->array()) {
+        const std::string quality = *f.find("type")->string();
+        const std::int64_t promised = f.find("filesize")->integerValue();
+        EXPECT_EQ(*f.find("url")->string(), server.baseUrl() + devserver::Catalogue::mediaPath(flvid, quality));
+        auto path = server.mediaFile(flvid, quality);
+        ASSERT_TRUE(path) << quality;
+        const std::string bytes = fileBytes(*path);
+        EXPECT_EQ(std::int64_t(bytes.size()), promised) << quality;
+        EXPECT_EQ(bytes.substr(4, 4), "ftyp") << quality;
+        // The index comes first, so a player can start before the end has arrived.
+        EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << quality;
+        EXPECT_NE(bytes.find("avc1"), std::string::npos) << quality;
+        EXPECT_NE(bytes.find("mp4a"), std::string::npos) << quality;
+        sizes.insert(promised);
+    }
+    EXPECT_EQ(sizes.size(), 3u); // one size per quality
+}
+
+TEST_F(DevserverTest, MediaHonoursByteRanges) {
+    const std::string flvid = shortMV(server);
+    const std::string path = devserver::Catalogue::mediaPath(flvid, "qvga");
     auto whole = get(path);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 200);
+    const std::string bytes = fileBytes(*server.mediaFile(flvid, "qvga"));
+    const std::size_t size = bytes.size();
     EXPECT_EQ(whole->body, bytes);
     EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
 
     struct Case {
         std::string range;
@@ -363,21 +405,32 @@ TEST_F(DevserverTest, MediaHonoursByteRanges) {
             EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
         }
     }
-    EXPECT_EQ(get(devserver::Catalogue::mediaPath("999", "normal"))->status, 404);
-    EXPECT_NE(devserver::mediaBytes(flvid, "high"), bytes);
+    EXPECT_EQ(get(devserver::Catalogue::mediaPath("999", "qvga"))->status, 404);
+    EXPECT_EQ(get(devserver::Catalogue::mediaPath(flvid, "normal"))->status, 404);
 }
 
-TEST_F(DevserverTest, ResetCutsAMediaDownloadMidBody) {
-    const std::string flvid = server.catalogue().mvs.at(0).flvid;
-    server.setFaultForPath(devserver::Catalogue::mediaPath(flvid, "normal"), devserver::Fault::reset());
-    std::size_t received = 0;
-    auto res = client->Get(devserver::Catalogue::mediaPath(flvid, "normal"), [&](const char*, std::size_t n) {
-        received += n;
-        return true;
-    });
-    EXPECT_FALSE(res);
-    EXPECT_GT(received, 0u);
-    EXPECT_LT(received, devserver::mediaSize(flvid, "normal"));
+TEST_F(DevserverTest, ResetCutsAMediaDownloadMidBodyOrAtAFixedByte) {
+    const std::string flvid = shortMV(server);
+    const std::string path = devserver::Catalogue::mediaPath(flvid, "qvga");
+    const std::size_t size = fileBytes(*server.mediaFile(flvid, "qvga")).size();
+    auto receive = [&](httplib::Headers headers) {
+        std::size_t received = 0;
+        auto res = client->Get(path, headers, [&](const char*, std::size_t n) {
+            received += n;
+            return true;
+        });
+        EXPECT_FALSE(res);
+        return received;
+    };
+    server.setFaultForPath(path, devserver::Fault::reset());
+    const std::size_t half = receive({});
+    EXPECT_GT(half, 0u);
+    EXPECT_LT(half, size);
+    // A server dying at byte 5000: every answer stops there, whatever range it was asked for.
+    server.setFaultForPath(path, devserver::Fault::resetAt(5000));
+    EXPECT_EQ(receive({}), 5000u);
+    EXPECT_EQ(receive({{"Range", "bytes=1000-"}}), 4000u);
+    EXPECT_EQ(receive({{"Range", "bytes=6000-"}}), 0u);
 }
 
 TEST_F(DevserverTest, PicturesAreDrawnPngs) {

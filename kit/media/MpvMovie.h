@@ -1,0 +1,98 @@
+#pragma once
+// The real backend (inside kit/media only): libmpv decodes the medium, plays its sound through
+// mpv's audio output and renders frames in software into a pixel buffer the view shows.
+//
+// mpv runs its own threads; from them only two callbacks come (events waiting, a new frame),
+// and each posts one task to the kit main loop, which then drains the events and renders the
+// frame there. Nothing of the app ever runs on mpv's threads, and a player destroyed while
+// those posts are in flight is simply not reached by them.
+
+#include "kit/media/MovieEngine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+
+namespace kit {
+
+class MoviePlayer;
+namespace ui {
+class Image;
+struct PixelBuffer;
+} // namespace ui
+
+class MpvMovie final : public MovieEngine {
+public:
+    MpvMovie(MoviePlayer& player, const std::string& audioOutput);
+    ~MpvMovie() override;
+
+    void reset() override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(double seconds) override;
+    [[nodiscard]] bool isPrepared() const override { return prepared_; }
+    [[nodiscard]] bool hasReadHeader() const override { return prepared_; }
+    [[nodiscard]] double currentTime() const override;
+    [[nodiscard]] double duration() const override { return duration_; }
+    [[nodiscard]] double playableDuration() const override;
+    void setVolume(double volume) override;
+    void forceLoadState(int state) override;
+    void forceFinish(int reason) override;
+    void draw(ui::GraphicsContext& context, const ui::Rect& bounds) override;
+
+    // Frames rendered so far (benchmarks and tests read it).
+    [[nodiscard]] std::uint64_t framesRendered() const { return framesRendered_; }
+
+    struct Bridge;
+
+private:
+    void drainEvents();
+    void handle(const mpv_event& event);
+    void renderFrame();
+    void load();
+    // Load states from what mpv reported last.
+    void evaluate();
+    void ended();
+    void finish(int reason);
+    void setPaused(bool paused);
+    void command(std::initializer_list<const char*> args);
+    [[nodiscard]] bool cacheReachedEnd() const;
+
+    MoviePlayer& player_;
+    std::shared_ptr<int> alive_;
+    std::shared_ptr<Bridge> bridge_;
+    mpv_handle* mpv_ = nullptr;
+    mpv_render_context* render_ = nullptr;
+
+    bool loading_ = false;  // a file was handed to mpv and neither played nor failed yet
+    bool prepared_ = false; // mpv opened it: duration and time are known
+    bool ended_ = false;    // reached the end, or failed
+    bool failed_ = false;
+    bool stream_ = false;
+    double startAt_ = 0;
+    std::optional<double> pendingSeek_; // asked for before the file was open
+    std::optional<double> seekTarget_;  // asked for and not done yet: the time reads as it
+
+    // What mpv reported last.
+    double timePos_ = std::numeric_limits<double>::quiet_NaN();
+    double duration_ = 0;
+    double cacheTime_ = 0;
+    bool pausedForCache_ = false;
+    bool eofReached_ = false;
+    std::int64_t width_ = 0;
+    std::int64_t height_ = 0;
+
+    std::shared_ptr<ui::PixelBuffer> frame_;
+    std::shared_ptr<ui::Image> frameImage_;
+    std::uint64_t framesRendered_ = 0;
+};
+
+} // namespace kit
