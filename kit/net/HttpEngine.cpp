@@ -105,7 +105,13 @@ struct Transfer {
     void decide() {
         if (mode != Mode::Undecided) return;
         mode = Mode::Memory;
-        if (spec.downloadPath.empty()) return;
+        if (spec.downloadPath.empty()) {
+            // A body kept in memory reports its progress too (a movie buffering as it arrives).
+            curl_off_t length = -1;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            expected = length;
+            return;
+        }
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         char* contentType = nullptr;
@@ -145,7 +151,7 @@ struct Transfer {
     }
 
     void postProgress(bool force) {
-        if (!callbacks.progress || mode != Mode::File) return;
+        if (!callbacks.progress || mode == Mode::Undecided) return;
         const std::int64_t received = fileBase + written;
         double fraction = expected > 0 ? double(received) / double(expected) : 0;
         auto now = std::chrono::steady_clock::now();
@@ -173,6 +179,10 @@ struct Transfer {
         }
         if (!t->spec.downloadPath.empty() && t->result.body.size() >= kErrorBodyLimit) return n;
         t->result.body.insert(t->result.body.end(), data, data + n);
+        if (t->spec.downloadPath.empty()) {
+            t->written += std::int64_t(n);
+            t->postProgress(false);
+        }
         return n;
     }
 

@@ -1,6 +1,5 @@
 #include "MediaFixture.h"
 
-#include "devserver/Media.h"
 #include "kit/base/FileIO.h"
 #include "kit/base/Url.h"
 #include "kit/media/MediaProfile.h"
@@ -54,14 +53,17 @@ protected:
 
 TEST_F(MoviePlayerTest, HeaderDurationIsReadFromTheFirstBytes) {
     EXPECT_DOUBLE_EQ(*kit::mp4::duration(kit::mp4::fileWithDuration(215.999)), 215.999);
-    const std::string served = devserver::mediaBytes("42", "vga", 183250);
-    kit::Data head(served.begin(), served.begin() + 4096);
-    EXPECT_DOUBLE_EQ(*kit::mp4::duration(head), 183.25);
+    // A real clip keeps its index first: its first bytes say how long it runs.
+    server().withCatalogue([](devserver::Catalogue& c) { c.mvs.at(0).durationMs = 2500; });
+    const auto path = server().mediaFile(server().catalogue().mvs.at(0).flvid, "qvga");
+    ASSERT_TRUE(path);
+    const auto clip = kit::readFile(*path);
+    ASSERT_TRUE(clip);
+    kit::Data head(clip->begin(), clip->begin() + std::min<std::size_t>(clip->size(), kit::mp4::kHeaderProbeBytes));
+    EXPECT_NEAR(*kit::mp4::duration(head), 2.5, 0.05);
 
     const kit::Data html = {'<', 'h', 't', 'm', 'l', '>', 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(kit::mp4::duration(html));
-    const std::string bare = devserver::mediaBytes("42", "vga"); // "ftyp", then no header
-    EXPECT_FALSE(kit::mp4::duration(kit::Data(bare.begin(), bare.begin() + 4096)));
     kit::Data cut = kit::mp4::fileWithDuration(10);
     cut.resize(50); // inside the movie header
     EXPECT_FALSE(kit::mp4::duration(cut));
@@ -121,10 +123,12 @@ TEST_F(MoviePlayerTest, SlowBufferStallsAndResumes) {
     MoviePlayer player(url);
     watch(player);
     player.play();
-    // The HTTP probe answers; preparation waits for the start-up delay.
-    ASSERT_TRUE(until([&] { return player.hasReadHeader(); }));
+    // The profile stands for the whole stream: nothing is fetched, preparation takes the
+    // start-up delay.
+    loop_->advance(1.9);
     EXPECT_FALSE(player.isPreparedToPlay());
-    loop_->advance(2);
+    EXPECT_TRUE(server().requests().empty());
+    loop_->advance(0.1);
     EXPECT_EQ(events, (std::vector<std::string>{"state 1", "load 1"}));
     EXPECT_DOUBLE_EQ(player.duration(), 60);
 

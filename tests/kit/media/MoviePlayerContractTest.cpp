@@ -1,0 +1,268 @@
+// What the app's playback engine stands on, the same for both backends: each case runs against
+// the simulation (on the kit clock) and against libmpv (in real time: every wait is for an
+// event, with a generous limit only as a guard), over the devserver's real clips.
+
+#include "MediaFixture.h"
+
+#include "devserver/MediaLibrary.h"
+#include "kit/media/MoviePlayer.h"
+#include "kit/render/Painter.h"
+#include "kit/ui/View.h"
+
+#include "kit/base/Url.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace kit_media_test {
+namespace {
+
+using kit::MovieBackend;
+using kit::MoviePlayer;
+
+constexpr double kRealLimit = 60; // seconds of wall time any one wait may take, at most
+
+class Contract : public MediaTest {
+public:
+    using MediaTest::server;
+    MovieBackend backend = MovieBackend::Simulated;
+    std::unique_ptr<MoviePlayer> player;
+    // Every notice of the player, as "load 3", "state 1" (playing), "finish 0".
+    std::vector<std::string> events;
+
+    // A catalogue MV cut to `seconds`, so its clips are made (once per data folder) in a moment.
+    std::string clip(int index, double seconds, const std::string& quality = "qvga") {
+        std::string flvid;
+        server().withCatalogue([&](devserver::Catalogue& c) {
+            auto& mv = c.mvs.at(std::size_t(index));
+            mv.durationMs = std::int64_t(std::llround(seconds * 1000));
+            flvid = mv.flvid;
+        });
+        path_ = devserver::Catalogue::mediaPath(flvid, quality);
+        // Made before the case starts: the first answer then comes at once, for both backends.
+        file_ = server().mediaFile(flvid, quality).value_or("");
+        EXPECT_FALSE(file_.empty());
+        return server().baseUrl() + path_;
+    }
+    [[nodiscard]] const std::string& clipPath() const { return path_; }
+    [[nodiscard]] const std::string& clipFile() const { return file_; }
+
+    void open(const std::string& url, kit::MovieSourceType type = kit::MovieSourceType::Streaming) {
+        player = std::make_unique<MoviePlayer>(backend);
+        player->setMovieSourceType(type);
+        player->setContentURL(url);
+        auto& center = kit::NotificationCenter::defaultCenter();
+        const MoviePlayer* p = player.get();
+        center.addObserver(token_, kit::MoviePlayerLoadStateDidChangeNotification, p,
+                           [this, p](const kit::Notification&) { events.push_back("load " + std::to_string(p->loadState())); });
+        center.addObserver(token_, kit::MoviePlayerPlaybackStateDidChangeNotification, p,
+                           [this, p](const kit::Notification&) {
+                               events.push_back("state " + std::to_string(int(p->playbackState())));
+                           });
+        center.addObserver(token_, kit::MoviePlayerPlaybackDidFinishNotification, p, [this](const kit::Notification& n) {
+            auto* reason = kit::find(n.userInfo, kit::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
+            events.push_back("finish " + std::to_string(reason ? reason->intValue() : -1));
+        });
+    }
+
+    // Turns the loop until pred holds: the simulation's clock moves on in small steps, mpv's
+    // time is the wall clock's.
+    // Turns the loop until pred holds. The bytes of both backends arrive in real time, so the
+    // simulation's clock follows the wall clock here, as mpv's does.
+    bool waitFor(const std::function<bool()>& pred) {
+        using Wall = std::chrono::steady_clock;
+        const auto start = Wall::now();
+        auto last = start;
+        for (;;) {
+            if (loop_->runUntil(pred, 0.02)) return true;
+            const auto now = Wall::now();
+            if (std::chrono::duration<double>(now - start).count() > kRealLimit) return pred();
+            if (backend == MovieBackend::Simulated) loop_->advance(std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+    }
+    bool heard(const std::string& event) {
+        return waitFor([&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+    bool timeReaches(double seconds) {
+        return waitFor([&] { return player->currentPlaybackTime() >= seconds; });
+    }
+    // The events from the first `event` on.
+    std::vector<std::string> from(const std::string& event) const {
+        auto it = std::find(events.begin(), events.end(), event);
+        return std::vector<std::string>(it, events.end());
+    }
+    // The picture in the middle of the view is the clip's (or the test picture), not black.
+    bool showsAPicture() {
+        player->view()->setFrame({0, 0, 320, 240});
+        const auto pixels = kit::render::Painter::renderView(*player->view());
+        return (pixels.pixel(160, 60) & 0xFFFFFF) != 0;
+    }
+
+private:
+    std::string path_;
+    std::string file_;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Contract&)> run;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"StreamBecomesPlayableThenPlaysThrough",
+         [](Contract& t) {
+             t.open(t.clip(0, 4));
+             t.player->play();
+             ASSERT_TRUE(t.heard("load 3"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "load 3"}));
+             EXPECT_NEAR(t.player->duration(), 4, 0.1);
+             ASSERT_TRUE(t.timeReaches(1));
+             EXPECT_EQ(t.player->playbackState(), kit::MoviePlaybackState::Playing);
+             EXPECT_TRUE(t.showsAPicture());
+         }},
+        {"PauseThenPlayGoesOn",
+         [](Contract& t) {
+             t.open(t.clip(0, 4));
+             t.player->play();
+             ASSERT_TRUE(t.timeReaches(0.5));
+             t.player->pause();
+             ASSERT_TRUE(t.heard("state 2"));
+             const double pausedAt = t.player->currentPlaybackTime();
+             t.player->play();
+             ASSERT_TRUE(t.timeReaches(pausedAt + 0.5));
+             EXPECT_EQ(t.from("state 2"), (std::vector<std::string>{"state 2", "state 1"}));
+         }},
+        {"SeekInsideTheCacheKeepsPlayThrough",
+         [](Contract& t) {
+             t.open(t.clip(0, 4));
+             t.player->play();
+             ASSERT_TRUE(t.heard("load 3"));
+             ASSERT_TRUE(t.waitFor([&] { return t.player->playableDuration() >= 3.9; }));
+             t.player->setCurrentPlaybackTime(2.5);
+             EXPECT_NEAR(t.player->currentPlaybackTime(), 2.5, 0.05);
+             ASSERT_TRUE(t.timeReaches(3));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "load 3"}));
+         }},
+        {"SeekBeyondTheCacheIsPlayableUntilCovered",
+         [](Contract& t) {
+             const std::string url = t.clip(1, 12);
+             t.server().setFaultForPath(t.clipPath(), devserver::Fault::slowBody(0.1, 4096));
+             t.open(url);
+             t.player->play();
+             // Paused while it buffers, as the app's engine waits for play-through.
+             ASSERT_TRUE(t.heard("load 1"));
+             t.player->pause();
+             ASSERT_TRUE(t.heard("load 3"));
+             ASSERT_LT(t.player->playableDuration(), 10);
+             t.player->setCurrentPlaybackTime(10);
+             EXPECT_NEAR(t.player->currentPlaybackTime(), 10, 0.05);
+             ASSERT_TRUE(t.waitFor([&] { return t.events.size() >= 6; }));
+             EXPECT_EQ(t.events,
+                       (std::vector<std::string>{"state 1", "load 1", "state 2", "load 3", "load 1", "load 3"}));
+             EXPECT_GE(t.player->playableDuration(), 10);
+         }},
+        {"StreamEndsStoppedThenFinishedEnded",
+         [](Contract& t) {
+             t.open(t.clip(0, 4));
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 0"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "load 3", "state 0", "finish 0"}));
+             EXPECT_NEAR(t.player->currentPlaybackTime(), 4, 0.5);
+         }},
+        {"FileEndsStoppedThenFinishedEnded",
+         [](Contract& t) {
+             t.clip(0, 4);
+             t.open(kit::url::fileUrl(t.clipFile()), kit::MovieSourceType::File);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 0"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 3", "state 0", "finish 0"}));
+             EXPECT_NEAR(t.player->playableDuration(), 4, 0.1);
+         }},
+        {"InitialPlaybackTimeIsWherePlaybackBegins",
+         [](Contract& t) {
+             t.open(t.clip(0, 4));
+             t.player->setInitialPlaybackTime(2.5);
+             t.player->play();
+             ASSERT_TRUE(t.heard("load 1"));
+             EXPECT_GE(t.player->currentPlaybackTime(), 2.4);
+             ASSERT_TRUE(t.heard("finish 0"));
+         }},
+        {"MissingStreamFinishesWithError",
+         [](Contract& t) {
+             t.open(t.server().baseUrl() + devserver::Catalogue::mediaPath("999999", "qvga"));
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "state 0", "finish 1"}));
+         }},
+        {"HtmlPageFinishesWithError",
+         [](Contract& t) {
+             const std::string url = t.clip(0, 4);
+             t.server().setFaultForPath(t.clipPath(), devserver::Fault::htmlPage(200));
+             t.open(url);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "state 0", "finish 1"}));
+         }},
+        {"ResetBeforeTheFirstBytesFinishesWithError",
+         [](Contract& t) {
+             const std::string url = t.clip(0, 4);
+             t.server().setFaultForPath(t.clipPath(), devserver::Fault::resetAt(0));
+             t.open(url);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "state 0", "finish 1"}));
+         }},
+        {"StreamCutMidwayStallsThenFinishesWithError",
+         [](Contract& t) {
+             const std::string url = t.clip(1, 12);
+             const auto size = std::filesystem::file_size(t.clipFile());
+             t.server().setFaultForPath(t.clipPath(), devserver::Fault::resetAt(size / 3));
+             t.open(url);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.from("load 5"), (std::vector<std::string>{"load 5", "state 0", "finish 1"}));
+             EXPECT_EQ(t.events.at(1), "load 1");
+             EXPECT_LT(t.player->currentPlaybackTime(), 11);
+         }},
+    };
+    return table;
+}
+
+class MoviePlayerContract : public Contract, public ::testing::WithParamInterface<std::tuple<MovieBackend, std::size_t>> {
+protected:
+    void SetUp() override {
+        Contract::SetUp();
+        backend = std::get<0>(GetParam());
+    }
+    void TearDown() override {
+        player.reset(); // mpv shuts down before the loop it posts to goes
+        Contract::TearDown();
+    }
+};
+
+TEST_P(MoviePlayerContract, Holds) {
+    cases().at(std::get<1>(GetParam())).run(*this);
+}
+
+std::vector<std::size_t> caseIndices() {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < cases().size(); ++i)
+        out.push_back(i);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MoviePlayerContract,
+                         ::testing::Combine(::testing::Values(MovieBackend::Simulated, MovieBackend::Mpv),
+                                            ::testing::ValuesIn(caseIndices())),
+                         [](const auto& info) {
+                             const bool real = std::get<0>(info.param) == MovieBackend::Mpv;
+                             return std::string(real ? "Mpv_" : "Simulated_") + cases().at(std::get<1>(info.param)).name;
+                         });
+
+} // namespace
+} // namespace kit_media_test
