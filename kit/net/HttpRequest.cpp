@@ -267,9 +267,11 @@ void HttpRequest::startTransfer() {
     HttpEngine::Callbacks cb;
     std::weak_ptr<HttpRequest> weak = weak_from_this();
     cb.guard = weak;
-    cb.progress = [weak, seq](std::int64_t received, std::int64_t total) {
-        if (auto self = weak.lock()) self->transferProgress(seq, received, total);
-    };
+    // A body kept in memory reports progress only to a request that listens for it.
+    if (!spec.downloadPath.empty() || onProgress_)
+        cb.progress = [weak, seq](std::int64_t received, std::int64_t total) {
+            if (auto self = weak.lock()) self->transferProgress(seq, received, total);
+        };
     cb.done = [weak, seq](TransferResult& result) {
         if (auto self = weak.lock()) self->transferDone(seq, result);
     };

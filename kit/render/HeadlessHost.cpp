@@ -1,5 +1,6 @@
 #include "kit/render/HeadlessHost.h"
 
+#include "kit/media/MoviePlayer.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Animation.h"
 
@@ -58,11 +59,20 @@ void HeadlessHost::pass(double seconds) {
         return; // only a manual clock can be moved on
     }
     // Steps aim at absolute times so rounding never adds up over a long wait.
-    MovingClock moving{loop.now() + std::max(0.0, seconds)};
+    const double start = loop.now();
+    const double realStart = realNow();
+    MovingClock moving{start + std::max(0.0, seconds)};
     drain(kSettleLimit, &moving);
     while (loop.now() < moving.until && !quit_) {
         loop.advance(std::min(loop.now() + kFrameStep, moving.until) - loop.now());
         drain(kSettleLimit, &moving);
+        // A real movie plays in real time: the clock goes no faster than the wall's, so the
+        // picture at the end of the wait is the one its seconds say.
+        if (MoviePlayer::livePlayers(MovieBackend::Mpv) > 0)
+            while (realNow() - realStart < loop.now() - start && !quit_) {
+                loop.waitForPosts(std::max(0.0, (loop.now() - start) - (realNow() - realStart)));
+                loop.settle();
+            }
     }
 }
 

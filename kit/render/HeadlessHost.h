@@ -1,7 +1,9 @@
 #pragma once
 // The app without a window: the main run loop on a manual clock, frames drawn only when a
 // screenshot is asked for. Time passes only when the script (or a test) lets it; answers
-// from the network arrive without app time passing, unless one keeps the app waiting.
+// from the network arrive without app time passing, unless one keeps the app waiting. While a
+// real movie plays (the Mpv backend), a wait lets as many real seconds pass as it moves the
+// clock.
 
 #include "kit/render/Host.h"
 

@@ -1,6 +1,7 @@
 #include "kit/render/HostMain.h"
 
 #include "kit/base/Config.h"
+#include "kit/media/MoviePlayer.h"
 #include "kit/render/DesktopHost.h"
 #include "kit/render/HeadlessHost.h"
 #include "kit/render/ScriptRunner.h"
@@ -146,6 +147,10 @@ int runHost(const HostOptions& o, const std::function<void()>& startApp) {
         kit::Config::setCurrent(std::move(*loaded));
     }
     ui::Image::setPreferredScale(o.scale);
+
+    // The app plays real movies: sound in a window, none headless.
+    MoviePlayer::setDefaultBackend(MovieBackend::Mpv);
+    MoviePlayer::setAudioOutput(o.headless ? "null" : "auto");
 
     std::unique_ptr<Host> host;
     if (o.headless) {

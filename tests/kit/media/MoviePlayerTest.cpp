@@ -92,20 +92,21 @@ TEST_F(MoviePlayerTest, StreamPreparesPlayableThenPlayThroughAndTimeAdvances) {
     watch(player);
     player.setMovieSourceType(kit::MovieSourceType::Streaming);
     player.setInitialPlaybackTime(0);
-    player.setContentURL(mediaURL());
+    server().withCatalogue([](devserver::Catalogue& c) { c.mvs.at(0).durationMs = 4000; });
+    player.setContentURL(mediaURL(0, "qvga"));
     EXPECT_EQ(player.initialPlaybackTime(), 0); // kept across the URL
     player.play();
     ASSERT_TRUE(until([&] { return player.loadState() == 3; }));
     EXPECT_EQ(events, (std::vector<std::string>{"state 1", "load 1", "load 3"}));
-    EXPECT_DOUBLE_EQ(player.duration(), mediaDuration());
-    EXPECT_DOUBLE_EQ(player.playableDuration(), player.duration());
+    EXPECT_NEAR(player.duration(), mediaDuration(), 0.05);
+    EXPECT_DOUBLE_EQ(player.playableDuration(), player.duration()); // shorter than the threshold
     EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 0);
 
-    loop_->advance(12.5);
-    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 12.5);
+    loop_->advance(2.5);
+    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 2.5);
     player.pause();
     loop_->advance(5);
-    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 12.5);
+    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 2.5);
     EXPECT_EQ(player.playbackState(), kit::MoviePlaybackState::Paused);
     EXPECT_EQ(player.calls().play, 1);
     EXPECT_EQ(player.calls().pause, 1);

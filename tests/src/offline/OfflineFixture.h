@@ -14,7 +14,7 @@
 
 #include "tests/src/protocol/SpineFixture.h"
 
-#include "devserver/Media.h"
+#include "devserver/Catalogue.h"
 
 #include "kit/base/FileIO.h"
 #include "kit/base/Shared.h"
@@ -24,6 +24,7 @@
 #include "kit/ui/Window.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ class OfflineTest : public spine_test::SpineTest {
 protected:
     void SetUp() override {
         SpineTest::SetUp();
+        // Real clips are made for what is downloaded: a few seconds each keeps that quick.
+        server_->withCatalogue([](devserver::Catalogue& c) {
+            for (auto& m : c.mvs)
+                m.durationMs = 3000 + m.durationMs % 2000;
+        });
         window_ = std::make_shared<kit::ui::Window>();
         window_->makeKeyAndVisible();
         screen_ = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 1024, 768});
@@ -91,8 +97,8 @@ protected:
     }
     // The bytes the devserver serves for an MV's stream.
     std::string source(const std::string& flvid, const std::string& quality = "wvga") {
-        const devserver::MV* m = server_->catalogue().findMV(flvid);
-        return devserver::mediaBytes(flvid, quality, m ? m->durationMs : 0);
+        const auto path = server_->mediaFile(flvid, quality);
+        return path ? kit::readTextFile(*path).value_or("") : std::string();
     }
     std::string mediaPath(const std::string& flvid, const std::string& quality = "wvga") {
         return devserver::Catalogue::mediaPath(flvid, quality);
@@ -120,6 +126,8 @@ protected:
         dm_->insertDownloadItem(i);
         env_->advance(1);
     }
+    // A download's clip is made on its first request: seconds of real time on a busy machine.
+    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred, 30.0); }
     bool untilState(const std::string& flvid, DownloadState s) {
         return until([&] { return state(flvid) == s; });
     }
