@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libplist-dev libssl-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev curl
   libcairo2-dev libpango1.0-dev libsdl2-dev
+  libmpv-dev ffmpeg
   fonts-noto-cjk fonts-dejavu-core
   xvfb
   python3 python3-cairo

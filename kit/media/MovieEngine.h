@@ -3,6 +3,7 @@
 // set (URL, source type, initial time) and the states it reports; the backend reads those and
 // reports changes through MoviePlayer::report...(), which post the notifications.
 
+#include "kit/media/MoviePlayer.h"
 #include "kit/ui/Geometry.h"
 
 namespace kit {
@@ -31,6 +32,7 @@ public:
 
     // 0…1.
     virtual void setVolume(double volume) = 0;
+    [[nodiscard]] virtual MovieFrameStatistics frameStatistics() const { return {}; }
     // Test controls: a load state as if the medium had reported it; the end of playback now.
     virtual void forceLoadState(int state) = 0;
     virtual void forceFinish(int reason) = 0;

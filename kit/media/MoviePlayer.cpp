@@ -106,6 +106,7 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
 double MoviePlayer::currentPlaybackTime() const { return engine_->currentTime(); }
 double MoviePlayer::duration() const { return engine_->duration(); }
 double MoviePlayer::playableDuration() const { return engine_->playableDuration(); }
+MovieFrameStatistics MoviePlayer::frameStatistics() const { return engine_->frameStatistics(); }
 
 bool MoviePlayer::isStream() const {
     if (sourceType_ == MovieSourceType::File) return false;

@@ -62,6 +62,13 @@ enum class MovieBackend { Simulated, Mpv };
 // "play-through OK" (a MediaProfile may say otherwise for the simulation).
 inline constexpr double kPlayThroughThreshold = 5;
 
+// How the picture kept up (the Mpv backend; the simulation decodes nothing).
+struct MovieFrameStatistics {
+    std::uint64_t shown = 0;   // frames drawn into the view's picture
+    std::uint64_t dropped = 0; // frames mpv dropped to keep up with the sound
+    double convertSeconds = 0; // wall time spent scaling and converting frames for the view
+};
+
 class MoviePlayer {
 public:
     // Test read-back of what the app asked of the player.
@@ -135,6 +142,8 @@ public:
     // The view that shows the picture (the latest decoded frame, aspect-fit; the simulation's
     // test picture). Touches pass through it; it takes subviews.
     [[nodiscard]] std::shared_ptr<ui::View> view() const { return view_; }
+
+    [[nodiscard]] MovieFrameStatistics frameStatistics() const;
 
     // --- test controls ---
     [[nodiscard]] const Calls& calls() const { return calls_; }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace kit {
@@ -404,9 +405,25 @@ void MpvMovie::renderFrame() {
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
+    const auto started = std::chrono::steady_clock::now();
     if (mpv_render_context_render(render_, params) < 0) return;
+    convertSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ++framesRendered_;
     if (width_ > 0 && height_ > 0) player_.refreshView();
+}
+
+MovieFrameStatistics MpvMovie::frameStatistics() const {
+    MovieFrameStatistics out;
+    out.shown = framesRendered_;
+    out.convertSeconds = convertSeconds_;
+    if (mpv_) {
+        // Read when asked (a benchmark's summary), not on every frame.
+        std::int64_t decoderDrops = 0, outputDrops = 0;
+        mpv_get_property(mpv_, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoderDrops);
+        mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &outputDrops);
+        out.dropped = std::uint64_t(std::max<std::int64_t>(0, decoderDrops) + std::max<std::int64_t>(0, outputDrops));
+    }
+    return out;
 }
 
 void MpvMovie::draw(ui::GraphicsContext& context, const ui::Rect& b) {

@@ -48,8 +48,7 @@ public:
     void forceFinish(int reason) override;
     void draw(ui::GraphicsContext& context, const ui::Rect& bounds) override;
 
-    // Frames rendered so far (benchmarks and tests read it).
-    [[nodiscard]] std::uint64_t framesRendered() const { return framesRendered_; }
+    [[nodiscard]] MovieFrameStatistics frameStatistics() const override;
 
     struct Bridge;
 
@@ -93,6 +92,7 @@ private:
     std::shared_ptr<ui::PixelBuffer> frame_;
     std::shared_ptr<ui::Image> frameImage_;
     std::uint64_t framesRendered_ = 0;
+    double convertSeconds_ = 0;
 };
 
 } // namespace kit
