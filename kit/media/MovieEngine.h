@@ -6,6 +6,8 @@
 #include "kit/media/MoviePlayer.h"
 #include "kit/ui/Geometry.h"
 
+#include <optional>
+
 namespace kit {
 
 namespace ui {
@@ -33,6 +35,8 @@ public:
     // 0…1.
     virtual void setVolume(double volume) = 0;
     [[nodiscard]] virtual MovieFrameStatistics frameStatistics() const { return {}; }
+    // The audio output's volume, 0…1, when the backend has one.
+    [[nodiscard]] virtual std::optional<double> outputVolume() const { return std::nullopt; }
     // Test controls: a load state as if the medium had reported it; the end of playback now.
     virtual void forceLoadState(int state) = 0;
     virtual void forceFinish(int reason) = 0;

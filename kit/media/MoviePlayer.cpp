@@ -107,6 +107,7 @@ double MoviePlayer::currentPlaybackTime() const { return engine_->currentTime();
 double MoviePlayer::duration() const { return engine_->duration(); }
 double MoviePlayer::playableDuration() const { return engine_->playableDuration(); }
 MovieFrameStatistics MoviePlayer::frameStatistics() const { return engine_->frameStatistics(); }
+double MoviePlayer::outputVolume() const { return engine_->outputVolume().value_or(volume_); }
 
 bool MoviePlayer::isStream() const {
     if (sourceType_ == MovieSourceType::File) return false;

@@ -136,8 +136,11 @@ public:
     [[nodiscard]] double playableDuration() const;
     [[nodiscard]] int loadState() const { return loadState_; }
     [[nodiscard]] MoviePlaybackState playbackState() const { return state_; }
-    // The volume the sound plays at, 0…1: the kit volume (MusicPlayer), followed as it changes.
+    // The volume the sound plays at, 0…1: the kit volume (MusicPlayer), followed as it changes
+    // (the volume slider and the mute button set it).
     [[nodiscard]] double volume() const { return volume_; }
+    // What the backend's audio output is set to now, 0…1 (mpv's own "volume", asked).
+    [[nodiscard]] double outputVolume() const;
 
     // The view that shows the picture (the latest decoded frame, aspect-fit; the simulation's
     // test picture). Touches pass through it; it takes subviews.

@@ -412,6 +412,12 @@ void MpvMovie::renderFrame() {
     if (width_ > 0 && height_ > 0) player_.refreshView();
 }
 
+std::optional<double> MpvMovie::outputVolume() const {
+    double percent = 0;
+    if (!mpv_ || mpv_get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent) < 0) return std::nullopt;
+    return percent / 100;
+}
+
 MovieFrameStatistics MpvMovie::frameStatistics() const {
     MovieFrameStatistics out;
     out.shown = framesRendered_;

@@ -49,6 +49,7 @@ public:
     void draw(ui::GraphicsContext& context, const ui::Rect& bounds) override;
 
     [[nodiscard]] MovieFrameStatistics frameStatistics() const override;
+    [[nodiscard]] std::optional<double> outputVolume() const override;
 
     struct Bridge;
 

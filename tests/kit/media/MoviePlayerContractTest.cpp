@@ -6,6 +6,7 @@
 
 #include "devserver/MediaLibrary.h"
 #include "kit/media/MoviePlayer.h"
+#include "kit/media/MusicPlayer.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/View.h"
 
@@ -191,6 +192,18 @@ const std::vector<Case>& cases() {
              ASSERT_TRUE(t.heard("load 1"));
              EXPECT_GE(t.player->currentPlaybackTime(), 2.4);
              ASSERT_TRUE(t.heard("finish 0"));
+         }},
+        {"VolumeFollowsTheKitVolumeAndMute",
+         [](Contract& t) {
+             auto& kitVolume = kit::MusicPlayer::applicationMusicPlayer();
+             t.open(t.clip(0, 4));
+             t.player->play();
+             ASSERT_TRUE(t.heard("load 3"));
+             EXPECT_NEAR(t.player->outputVolume(), kitVolume.volume(), 0.01);
+             kitVolume.setVolume(0.3f); // the volume slider
+             ASSERT_TRUE(t.waitFor([&] { return std::abs(t.player->outputVolume() - 0.3) < 0.01; }));
+             kitVolume.setVolume(0); // the mute button
+             ASSERT_TRUE(t.waitFor([&] { return t.player->outputVolume() == 0; }));
          }},
         {"MissingStreamFinishesWithError",
          [](Contract& t) {

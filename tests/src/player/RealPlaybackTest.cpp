@@ -1,0 +1,79 @@
+// The playback engine over the real movie player (libmpv): a downloaded MV plays from its file
+// with the network off, and a streamed one through the address lookup; both to their end.
+// mpv runs in real time: every wait is for an event, with a generous limit as a guard.
+
+#include "PlayerFixture.h"
+
+#include "src/model/VideoId.h"
+#include "src/protocol/Tools.h"
+
+#include "kit/render/Painter.h"
+#include "kit/ui/View.h"
+
+#include <filesystem>
+
+namespace player_test {
+namespace {
+
+using namespace qelu;
+
+class RealPlaybackTest : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        kit::MoviePlayer::setDefaultBackend(kit::MovieBackend::Mpv);
+        // Short clips, made once per data folder.
+        server_->withCatalogue([](devserver::Catalogue& c) { c.mvs.at(0).durationMs = 3000; });
+        StorageTools::saveValueWithKey("user_select_quality", kit::Value("qvga"));
+    }
+    void TearDown() override {
+        VideoPlayer::sharedInstance()->end(); // mpv shuts down before the loop it posts to
+        PlayerTest::TearDown();
+    }
+    // Real time passes for mpv; the kit clock moves with it for the engine's monitor.
+    bool untilReal(const std::function<bool()>& pred) { return until(pred, 120); }
+    bool showsThePicture(VideoPlayer& e) {
+        auto view = e.view();
+        view->setFrame({0, 0, 320, 240});
+        const auto pixels = kit::render::Painter::renderView(*view);
+        return (pixels.pixel(160, 60) & 0xFFFFFF) != 0;
+    }
+};
+
+TEST_F(RealPlaybackTest, ADownloadedMVPlaysFromItsFileWithTheNetworkOff) {
+    const std::string folder = Tools::downloadFinishedPath();
+    std::filesystem::create_directories(folder);
+    const std::string path = *videoFilePath(folder, mv(0).flvid);
+    std::filesystem::copy_file(*server_->mediaFile(mv(0).flvid, "qvga"), path);
+    playerHooks().isVideoAlreadyDownload = [](Video& v) {
+        return std::filesystem::exists(*videoFilePath(Tools::downloadFinishedPath(), *v.flvid));
+    };
+    env_->setReachability(0);
+    fillQueue(VideoSourceRecommend, 1);
+    auto e = engine();
+    e->play();
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStatePlay; }));
+    EXPECT_TRUE(e->isPlayOffline());
+    ASSERT_TRUE(untilReal([&] { return !delegate_->times.empty() && delegate_->times.back() >= 1; }));
+    EXPECT_TRUE(showsThePicture(*e));
+    // The end of the file: the engine goes back to idle, as after any finished MV.
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
+    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "play", "idle"}));
+    EXPECT_EQ(lookups(), 0u);
+    EXPECT_TRUE(server_->requests(devserver::Catalogue::mediaPath(mv(0).flvid, "qvga")).empty());
+}
+
+TEST_F(RealPlaybackTest, AStreamedMVPlaysToItsEnd) {
+    fillQueue(VideoSourceRecommend, 1);
+    auto e = engine();
+    e->play();
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStatePlay; }));
+    EXPECT_EQ(e->player()->contentURL(), mediaUrl(mv(0).flvid, "qvga"));
+    ASSERT_TRUE(untilReal([&] { return !delegate_->times.empty() && delegate_->times.back() >= 1; }));
+    EXPECT_TRUE(showsThePicture(*e));
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
+    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "play", "idle"}));
+}
+
+} // namespace
+} // namespace player_test
