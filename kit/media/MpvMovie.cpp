@@ -160,6 +160,7 @@ void MpvMovie::load() {
     eofReached_ = pausedForCache_ = false;
     const std::string target = stream_ ? player_.url_ : MoviePlayer::pathOfFileURL(player_.url_);
     const std::string start = "start=" + number(startAt_);
+    ++loadsIssued_;
     command({"loadfile", target.c_str(), "replace", start.c_str()});
 }
 
@@ -292,8 +293,12 @@ void MpvMovie::handle(const mpv_event& e) {
         if (e.reply_userdata != Width && e.reply_userdata != Height) evaluate();
         break;
     }
+    case MPV_EVENT_START_FILE:
+        ++startsSeen_;
+        entry_ = static_cast<const mpv_event_start_file*>(e.data)->playlist_entry_id;
+        break;
     case MPV_EVENT_FILE_LOADED:
-        if (!loading_) break;
+        if (!loading_ || startsSeen_ != loadsIssued_) break;
         loading_ = false;
         prepared_ = true;
         if (pendingSeek_) {
@@ -313,7 +318,7 @@ void MpvMovie::handle(const mpv_event& e) {
         const auto* end = static_cast<const mpv_event_end_file*>(e.data);
         // Our own "stop" or a replaced file is no end the app hears of.
         if (end->reason != MPV_END_FILE_REASON_ERROR && end->reason != MPV_END_FILE_REASON_EOF) break;
-        if (!loading_ && !prepared_) break;
+        if ((!loading_ && !prepared_) || startsSeen_ != loadsIssued_ || end->playlist_entry_id != entry_) break;
         if (end->reason == MPV_END_FILE_REASON_ERROR || !prepared_) {
             logWarning("media", "cannot play " + player_.url_ + ": " +
                                     (end->error < 0 ? mpv_error_string(end->error) : "no playable stream"));

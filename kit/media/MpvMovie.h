@@ -78,6 +78,10 @@ private:
     bool failed_ = false;
     bool stream_ = false;
     double startAt_ = 0;
+    // Events of a file handed over before the latest one are not this file's.
+    std::uint64_t loadsIssued_ = 0;
+    std::uint64_t startsSeen_ = 0;
+    std::int64_t entry_ = -1;
     std::optional<double> pendingSeek_; // asked for before the file was open
     std::optional<double> seekTarget_;  // asked for and not done yet: the time reads as it
 
