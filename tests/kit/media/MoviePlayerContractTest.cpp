@@ -52,6 +52,7 @@ public:
     [[nodiscard]] const std::string& clipFile() const { return file_; }
 
     void open(const std::string& url, kit::MovieSourceType type = kit::MovieSourceType::Streaming) {
+        token_ = std::make_shared<int>(0); // a new player may take a gone one's address
         player = std::make_unique<MoviePlayer>(backend);
         player->setMovieSourceType(type);
         player->setContentURL(url);
@@ -204,6 +205,30 @@ const std::vector<Case>& cases() {
              ASSERT_TRUE(t.waitFor([&] { return std::abs(t.player->outputVolume() - 0.3) < 0.01; }));
              kitVolume.setVolume(0); // the mute button
              ASSERT_TRUE(t.waitFor([&] { return t.player->outputVolume() == 0; }));
+         }},
+        {"ReleasedInsideItsOwnHandlerOrWhileItsNoticesAreInFlight",
+         [](Contract& t) {
+             const std::string url = t.clip(0, 4);
+             t.open(url);
+             auto once = std::make_shared<int>(0); // the observer goes with the player
+             kit::NotificationCenter::defaultCenter().addObserver(
+                 once, kit::MoviePlayerLoadStateDidChangeNotification, t.player.get(),
+                 [&t, &once](const kit::Notification&) {
+                     t.player.reset();
+                     once.reset();
+                 });
+             t.player->play();
+             ASSERT_TRUE(t.waitFor([&] { return !t.player; }));
+             for (int i = 0; i < 3; ++i) { // gone while the file still opens
+                 MoviePlayer gone(t.backend);
+                 gone.setContentURL(url);
+                 gone.play();
+             }
+             t.events.clear();
+             t.open(url);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 0"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "load 3", "state 0", "finish 0"}));
          }},
         {"MissingStreamFinishesWithError",
          [](Contract& t) {
