@@ -1,8 +1,9 @@
 #pragma once
-// Per-URL media profiles for the simulated movie player: tests (and demo settings) decide how
-// long a medium is, how fast it buffers and how it fails, so buffering is deterministic on the
-// kit clock. A URL without a profile plays what its bytes say: the duration from the file's
-// header, a stream buffered as its bytes arrive.
+// Per-URL media profiles for the simulated movie player: tests decide how long a medium is,
+// how fast it buffers and how it fails, so buffering is deterministic on the kit clock. A
+// profile with a duration and a buffer of its own (a rate or a schedule) stands for the whole
+// stream: nothing is fetched. A URL without a profile plays what its bytes say: the duration
+// from the file's header, a stream buffered as its bytes arrive.
 
 #include <map>
 #include <optional>
