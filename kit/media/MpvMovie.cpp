@@ -95,6 +95,9 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
         {"pause", "yes"},
         // A stalled stream goes on once it has as much ahead as "play-through OK" asks.
         {"cache-pause-wait", number(kPlayThroughThreshold)},
+        // Frames are converted on the CPU: libswscale's fast path costs a fraction of zimg's.
+        {"sws-allow-zimg", "no"},
+        {"sws-fast", "yes"},
     };
     for (const auto& [name, value] : options)
         if (!(name == std::string("ao") && value == "auto")) mpv_set_option_string(mpv_, name, value.c_str());
