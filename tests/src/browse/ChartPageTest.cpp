@@ -24,6 +24,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
 #include "kit/media/MoviePlayer.h"
+#include "kit/media/Mp4Header.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/services/Analytics.h"
@@ -332,7 +333,7 @@ TEST_F(ChartTest, OfflineOnlyADownloadedMVPlaysFromItsFile) {
     ASSERT_TRUE(qelu::DownloadRecordStore::sharedStore()->insertObject(done));
     const auto file = *qelu::videoFilePath(qelu::Tools::downloadFinishedPath(), *video->flvid);
     kit::Files::createDirectories(qelu::Tools::downloadFinishedPath());
-    ASSERT_TRUE(kit::writeFileAtomically(file, devserver::mediaBytes(*video->flvid, "vga", 200000)));
+    ASSERT_TRUE(kit::writeFileAtomically(file, kit::mp4::fileWithDuration(200, 8192)));
     qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>&) {
         ++presented;
         qelu::VideoPlayer::sharedInstance()->play(); // what the player screen does as it shows
