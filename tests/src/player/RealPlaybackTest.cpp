@@ -5,6 +5,7 @@
 #include "PlayerFixture.h"
 
 #include "src/model/VideoId.h"
+#include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/render/Painter.h"
@@ -45,9 +46,14 @@ TEST_F(RealPlaybackTest, ADownloadedMVPlaysFromItsFileWithTheNetworkOff) {
     std::filesystem::create_directories(folder);
     const std::string path = *videoFilePath(folder, mv(0).flvid);
     std::filesystem::copy_file(*server_->mediaFile(mv(0).flvid, "qvga"), path);
-    playerHooks().isVideoAlreadyDownload = [](Video& v) {
-        return std::filesystem::exists(*videoFilePath(Tools::downloadFinishedPath(), *v.flvid));
-    };
+    // Its finished record, as the download engine left it.
+    DownloadItem finished;
+    finished.flvid = mv(0).flvid;
+    finished.state = DownloadState::Finished;
+    finished.status = kDownloadStatusComplete;
+    auto store = DownloadRecordStore::sharedStore();
+    ASSERT_TRUE(store->insertObject(finished));
+    ASSERT_TRUE(store->save());
     env_->setReachability(0);
     fillQueue(VideoSourceRecommend, 1);
     auto e = engine();
