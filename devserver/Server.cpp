@@ -8,6 +8,7 @@
 #include "devserver/Media.h"
 #include "devserver/MediaLibrary.h"
 #include "devserver/PlayerApi.h"
+#include "devserver/ServicesApi.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/Json.h"
@@ -491,6 +492,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installListingApi(*this);
     installLargeFile(*this);
     installAccountPages(*this);
+    installServicesApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

@@ -19,6 +19,8 @@ Styles:
   fill    a flat colour; options: color
   checkbox  a check box, empty or ticked; options: checked (bool)
   appicon   the app's icon: a white play mark on a rounded square of the accent colour
+  tag     a luggage-tag pill inset in a clear picture, its title drawn over it by the app;
+          options: color, border
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
 rank_badges(names) the chart's rank pictures.
@@ -190,6 +192,11 @@ ARTWORK = [
     ("enroll_checkbox_normal", 24, 24, "checkbox", {}),
     # The app's icon; also the thumbnail of a WeChat share without a cached MV picture.
     ("Icon-72", 72, 72, "appicon", {}),
+    # Player mood popup: tag backgrounds by the length of the mood's name (up to 2, 3, 4, more).
+    ("movie_tag1", 65, 44, "tag", {}),
+    ("movie_tag2", 81, 44, "tag", {}),
+    ("movie_tag3", 92, 44, "tag", {}),
+    ("movie_tag4", 106, 44, "tag", {}),
 ]
 
 
@@ -484,6 +491,21 @@ def style_appicon(ctx, w, h, opts):
     glyph_play(ctx, w * 0.53, h / 2.0, min(w, h) * 0.5)
 
 
+def style_tag(ctx, w, h, opts):
+    # Inset so that tags laid edge to edge still stand apart.
+    x, y, tw, th = 3.0, 5.0, w - 6.0, h - 10.0
+    rounded_rect(ctx, x, y, tw, th, th / 2.0)
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#3B342D")))
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*hex_color(opts.get("border", "#8C7B63")))
+    ctx.set_line_width(1.0)
+    ctx.stroke()
+    # The tag's eyelet.
+    ctx.arc(x + 8.0, h / 2.0, 2.5, 0, 2 * math.pi)
+    ctx.set_source_rgb(*hex_color("#E8E3D3"))
+    ctx.fill()
+
+
 STYLES = {
     "appicon": style_appicon,
     "checkbox": style_checkbox,
@@ -494,6 +516,7 @@ STYLES = {
     "fill": style_fill,
     "frame": style_frame,
     "badge": style_badge,
+    "tag": style_tag,
 }
 
 

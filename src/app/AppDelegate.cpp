@@ -7,8 +7,13 @@
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadNetTools.h"
 #include "src/offline/DownloadRecordStore.h"
+#include "src/player/MoodManager.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/services/ActiveClientTool.h"
+#include "src/services/AppUpdateTools.h"
+#include "src/services/SwitchManager.h"
+#include "src/services/VVTools.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/FileIO.h"
@@ -73,15 +78,8 @@ void resumeAllDownloadPassivePause() {
 }
 // SEAM(song-list store): doGetAllSongList, then doGetMoodTags.
 void fetchSongListsAndMoodTags() {}
-// SEAM(start-up services): DeviceTokenTools, ActiveClientTool, AppUpdateTools (showWithVC
-// the root page controller, then checkUpdate) and SwitchManager checkSwitch.
-void startStartUpServices() {}
-void checkSwitches() {}
-void activeClient() {}
-void uploadDeviceToken(const std::string&) {}
-// SEAM(queued uploads): MoodManager uploadLocal, PlayRecordManager uploadOfflinePlayRecord,
-// VVTools reportOfflineVV.
-void flushQueuedUploads() {}
+// SEAM(play-history store): PlayRecordManager sharedInstance uploadOfflinePlayRecord.
+void uploadOfflinePlayRecord() {}
 
 } // namespace
 
@@ -174,6 +172,24 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     return true;
 }
 
+void AppDelegate::startStartUpServices() {
+    deviceTokenTools_ = std::make_shared<DeviceTokenTools>();
+    activeClientTool_ = ActiveClientTool::make();
+    auto& update = appUpdateTools();
+    if (auto root = std::dynamic_pointer_cast<MVRootViewController>(rootViewController_)) update->showWithVC(root);
+    update->checkUpdate();
+}
+
+void AppDelegate::checkSwitches() {
+    switchManager_ = SwitchManager::make();
+    switchManager_->checkSwitch();
+}
+
+const std::shared_ptr<AppUpdateTools>& AppDelegate::appUpdateTools() {
+    if (!appUpdateTools_) appUpdateTools_ = AppUpdateTools::make();
+    return appUpdateTools_;
+}
+
 void AppDelegate::installAudioRouteListener() {
     kit::AudioSession::shared().addRouteChangeListener(weak_from_this(), [](const kit::Dictionary& change) {
         const Value* reason = kit::find(change, kit::AudioRouteChangeReasonKey);
@@ -225,8 +241,11 @@ void AppDelegate::applicationWillEnterForeground(kit::Application&) {
 
 void AppDelegate::applicationDidBecomeActive(kit::Application&) {
     if (Tools::reachabilityStatus() == 2) resumeAllDownloadPassivePause();
-    activeClient();
-    flushQueuedUploads();
+    if (activeClientTool_) activeClientTool_->activeClient();
+    // The uploads that waited for a network.
+    MoodManager::sharedInstance()->uploadLocal();
+    uploadOfflinePlayRecord();
+    VVTools::sharedInstance()->reportOfflineVV();
 }
 
 void AppDelegate::applicationWillTerminate(kit::Application&) {
@@ -280,7 +299,22 @@ bool AppDelegate::applicationOpenURL(kit::Application& app, const std::string& u
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(kit::Application&,
                                                                               const kit::Data& token) {
     deviceToken_ = Tools::getDevicetoken(token);
-    uploadDeviceToken(deviceToken_);
+    if (deviceTokenTools_)
+        deviceTokenTools_->uploadDeviceTokenWithTarget(weak_from_this(), "uploadDeviceTokenFinish",
+                                                       "uploadDeviceTokenFail", deviceToken_);
+}
+
+std::function<void()> AppDelegate::operationNamed(std::string_view name) {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    if (name == "uploadDeviceTokenFinish")
+        return [weak] {
+            if (auto self = weak.lock()) self->uploadDeviceTokenFinish();
+        };
+    if (name == "uploadDeviceTokenFail")
+        return [weak] {
+            if (auto self = weak.lock()) self->uploadDeviceTokenFail();
+        };
+    return {};
 }
 
 void AppDelegate::applicationDidReceiveRemoteNotification(kit::Application& app,

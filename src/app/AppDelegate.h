@@ -3,6 +3,8 @@
 // hand-off of URLs the app is opened with, the push token, and WeChat shares on behalf of
 // the share panel. Other areas reach it as AppDelegate::shared().
 
+#include "src/services/DeviceTokenTools.h"
+
 #include "kit/base/Value.h"
 #include "kit/runtime/Application.h"
 #include "kit/services/WeChatClient.h"
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kit {
 class Timer;
@@ -25,10 +28,14 @@ namespace qelu {
 
 class Video;
 class DownloadRecordStore;
+class ActiveClientTool;
+class AppUpdateTools;
+class SwitchManager;
 
 class AppDelegate : public kit::ApplicationDelegate,
                     public kit::WeChatDelegate,
                     public kit::ui::AlertViewDelegate,
+                    public OperationTarget,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate();
@@ -109,6 +116,15 @@ public:
     void uploadDeviceTokenFinish() {}
     void uploadDeviceTokenFail() {}
     void getStartPic() {}
+    // The push registration's answer looks its operations up here.
+    [[nodiscard]] std::function<void()> operationNamed(std::string_view name) override;
+
+    // ---- The start-up services (made at launch; the settings page reads the last two)
+    [[nodiscard]] const std::shared_ptr<DeviceTokenTools>& deviceTokenTools() const { return deviceTokenTools_; }
+    [[nodiscard]] const std::shared_ptr<ActiveClientTool>& activeClientTool() const { return activeClientTool_; }
+    // Made on first use: the root page controller answers its prompt.
+    [[nodiscard]] const std::shared_ptr<AppUpdateTools>& appUpdateTools();
+    [[nodiscard]] const std::shared_ptr<SwitchManager>& switchManager() const { return switchManager_; }
 
     // The push token's hex text as last handed to the registration.
     [[nodiscard]] const std::string& deviceToken() const { return deviceToken_; }
@@ -117,6 +133,8 @@ private:
     void installAudioRouteListener();
     void resetSleepSettings();
     void sendWeChat(kit::WXMediaMessage message, int scene);
+    void startStartUpServices();
+    void checkSwitches();
 
     std::shared_ptr<kit::ui::Window> window_;
     std::shared_ptr<kit::ui::ViewController> rootViewController_;
@@ -130,6 +148,10 @@ private:
     SharePanelHooks sharePanel_;
     std::function<void(const std::string&)> sinaWeiboURLReceiver_;
     std::string deviceToken_;
+    std::shared_ptr<DeviceTokenTools> deviceTokenTools_;
+    std::shared_ptr<ActiveClientTool> activeClientTool_;
+    std::shared_ptr<AppUpdateTools> appUpdateTools_;
+    std::shared_ptr<SwitchManager> switchManager_;
 };
 
 } // namespace qelu

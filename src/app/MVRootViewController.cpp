@@ -6,6 +6,7 @@
 #include "src/app/RootPages.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/services/AppUpdateTools.h"
 #include "src/widgets/NoNetView.h"
 
 #include "kit/device/Device.h"
@@ -269,17 +270,16 @@ void MVRootViewController::fresh() {
 // ---- Prompts
 
 void MVRootViewController::clickAlert(MyAlertView& alertView, int type) {
-    auto& hooks = rootHooks();
     const bool cancel = type == MyAlertClickCancel;
     switch (alertView.tagAlert()) {
     case kUpdateTag:
-        if (cancel) {
-            StorageTools::saveValueWithKey("last_update_reject_time", Value(kit::RunLoop::main().now()));
-        } else if (hooks.openUpdatePage) {
-            hooks.openUpdatePage();
+        if (cancel) StorageTools::saveValueWithKey("last_update_reject_time", Value(kit::RunLoop::main().now()));
+        if (auto app = AppDelegate::shared()) {
+            const auto& update = app->appUpdateTools();
+            if (!cancel) update->update();
+            // Either answer lets the update service prompt again.
+            update->setIsDialogShowed(false);
         }
-        // Either answer lets the update service prompt again.
-        if (hooks.clearUpdateDialogFlag) hooks.clearUpdateDialogFlag();
         break;
     case kRatingTag:
         if (!cancel) Tools::evaluateApp();

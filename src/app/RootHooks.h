@@ -1,10 +1,11 @@
 #pragma once
 // What the root page controller needs from parts of the app that are built around it: the
 // search toolbar, the floating main menu, the page indicator, the first-run guide, the
-// home-page guide, the launch pictures, the song-list popup, the update service and the
-// offline cache screen. Each is one slot; an empty slot does nothing (or answers "none"), so
-// the root runs before those parts exist, and tests fill the slots to watch. When a part lands it fills its slot, or replaces the slot's call in the root with a
-// direct one. The slots live in a process-wide instance that test environments reset.
+// home-page guide, the launch pictures, the song-list popup and the offline cache screen.
+// Each is one slot; an empty slot does nothing (or answers "none"), so the root runs before
+// those parts exist, and tests fill the slots to watch. When a part lands it fills its slot,
+// or replaces the slot's call in the root with a direct one. The slots live in a
+// process-wide instance that test environments reset.
 
 #include <functional>
 #include <memory>
@@ -52,10 +53,6 @@ struct RootHooks {
 
     // SEAM(song-list popup): SongListManager sharedInstance dismissSongListView.
     std::function<void()> dismissSongListView;
-    // SEAM(update service): the application delegate's AppUpdateTools update, and its
-    // setIsDialogShowed NO.
-    std::function<void()> openUpdatePage;
-    std::function<void()> clearUpdateDialogFlag;
     // SEAM(offline cache screen): a new OfflineViewController from its interface file.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
 };

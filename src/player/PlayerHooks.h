@@ -1,8 +1,8 @@
 #pragma once
-// What the player needs from parts of the app that are not built yet: the view report and
-// the play-history store. Each is one slot; an empty slot does nothing (or answers "none"),
-// so the engine runs before those parts exist, and tests fill the slots to watch. The slots
-// live in a process-wide instance that test environments reset.
+// What the player needs from a part of the app that is not built yet: the play-history
+// store. Each is one slot; an empty slot does nothing (or answers "none"), so the engine runs
+// before that part exists, and tests fill the slots to watch. The slots live in a
+// process-wide instance that test environments reset.
 
 #include <functional>
 #include <optional>
@@ -13,8 +13,6 @@ namespace qelu {
 class Video;
 
 struct PlayerHooks {
-    // SEAM(view statistics): VVTools reportVV of the MV (flvid, cid, textid; the date empty).
-    std::function<void(const Video&)> reportVV;
     // SEAM(play-history store): PlayRecordManager addRecord, the position as text ("0" or
     // "%lf") for an flvid.
     std::function<void(const std::string& time, const std::string& flvid)> addRecord;

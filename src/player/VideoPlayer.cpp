@@ -6,6 +6,7 @@
 #include "src/player/PlayerHooks.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/services/VVTools.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/Json.h"
@@ -305,8 +306,7 @@ void VideoPlayer::enterLoading() {
     }
     if (!player_) return;
     player_->play();
-    if (v)
-        if (auto report = playerHooks().reportVV) report(*v);
+    if (v) VVTools::sharedInstance()->reportVV(v->flvid, v->cid, v->textid, "");
 }
 
 void VideoPlayer::enterPlay() {

@@ -1,6 +1,7 @@
 #include "src/player/VideoPlayerViewController.h"
 
 #include "src/player/AutoScrollLabel.h"
+#include "src/player/MoodSelectView.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayMode.h"
 #include "src/player/PlayerLoadingView.h"
@@ -106,6 +107,7 @@ struct VideoPlayerViewControllerOutlets {
         vc.qualityView_ = makePopup(2);
         vc.playModeLongView_ = makePopup(3);
         vc.playModeShortView_ = makePopup(1);
+        vc.moodSelectView_ = MoodSelectView::make();
 
         auto center = Button::buttonWithType(ButtonType::Custom);
         center->setFrame({0, 0, kCenterPlaySize.width, kCenterPlaySize.height});
@@ -173,7 +175,7 @@ void VideoPlayerViewController::viewDidLoad() {
     root->addSubview(bottomPanel_);
     bottomPanel_->viewDidLoad();
 
-    // SEAM(mood tags): this screen becomes the mood popup's delegate here.
+    moodSelectView_->setDelegate(self);
 
     f = playlistPanel_->frame();
     playlistPanel_->setFrame({kScreenWidth, topPanel_->frame().height() + 0.25, f.width(), f.height()});
@@ -500,9 +502,15 @@ void VideoPlayerViewController::closeToggledPopup() {
 
 void VideoPlayerViewController::openPopup(Popup kind, const std::shared_ptr<View>& popup, double x,
                                           const std::shared_ptr<Button>& button) {
+    openPopup(kind, popup, {x, kPopupBottom - popup->frame().height()}, button);
+}
+
+void VideoPlayerViewController::openPopup(Popup kind, const std::shared_ptr<View>& popup, Point origin,
+                                          const std::shared_ptr<Button>& button) {
     resetFloatView();
     const Rect f = popup->frame();
-    popup->setFrame({x, kPopupBottom - f.height(), f.width(), f.height()});
+    // Placed before it is added: the mood popup fits its height to the moods as it is added.
+    popup->setFrame({origin.x, origin.y, f.width(), f.height()});
     view()->addSubview(popup);
     floatView_ = popup;
     floatKind_ = kind;
@@ -622,16 +630,13 @@ void VideoPlayerViewController::showMoodSelectView() {
         return;
     }
     kit::Analytics::shared().event("showMoodSelectView");
-    // SEAM(mood tags): MoodSelectView opens here, at the mood button's right edge minus its
-    // width and 50 points into the control panel, through openPopup(Popup::Mood, …). Until it
-    // lands the button's flag goes back, so the next press behaves as the first.
     auto mood = bottomPanel_->moodButton();
-    mood->setTag(0);
-    std::weak_ptr<Button> weakMood = mood;
-    kit::RunLoop::main().post([weakMood] {
-        if (auto b = weakMood.lock()) b->setHighlighted(false);
-    });
-    autoHideControlPanel();
+    const Rect button = mood->convertRectTo(mood->bounds(), view().get());
+    const Rect popup = moodSelectView_->frame();
+    moodSelectView_->setDelegate(std::static_pointer_cast<VideoPlayerViewController>(sharedFromThis()));
+    openPopup(Popup::Mood, moodSelectView_,
+              {button.maxX() - popup.width(), bottomPanel_->frame().y() - popup.height() + kMoodPopupOverlap},
+              mood);
 }
 
 void VideoPlayerViewController::moodSelected() {

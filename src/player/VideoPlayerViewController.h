@@ -8,10 +8,11 @@
 // queue's "playingVideoChanaged", pauses for the sleep timer and, on exit, ends the engine
 // before it goes.
 //
-// SEAM(mood tags, song-list popup, share panel): those popups belong to their own
-// issues; the places where this screen opens and closes them are marked in the source.
+// SEAM(song-list popup, share panel): those popups belong to their own issues; the places
+// where this screen opens and closes them are marked in the source.
 
 #include "src/account/AccountLogicView.h"
+#include "src/player/MoodSelectView.h"
 #include "src/player/VideoPlayerPanelDelegate.h"
 
 #include "kit/ui/ViewController.h"
@@ -34,7 +35,8 @@ class VideoPlayerTopPanel;
 
 class VideoPlayerViewController : public kit::ui::ViewController,
                                   public VideoPlayerPanelDelegate,
-                                  public AccountLogicViewDelegate {
+                                  public AccountLogicViewDelegate,
+                                  public MoodSelectViewDelegate {
 public:
     static constexpr const char* kNibName = "VideoPlayerViewController";
     static constexpr double kAutoHideDelay = 5.0;
@@ -42,6 +44,8 @@ public:
     static constexpr double kCheckVideoInterval = 1.0;
     static constexpr double kSongListBottomOffset = 108;
     static constexpr double kPopupBottom = 668;
+    // How far the mood popup reaches down into the control panel.
+    static constexpr double kMoodPopupOverlap = 50;
     // The names of the delayed calls and panel animations.
     static constexpr const char* kHideControlPanel = "hideControlPanel";
     static constexpr const char* kShowControlPanel = "showControlPanel";
@@ -101,7 +105,7 @@ public:
     // A play mode from the popup.
     void selectPlayMode(int mode);
     // The mood popup's choice: one mood per MV.
-    void moodSelected();
+    void moodSelected() override;
     // The song-list store's callback when its panel closes.
     void songlistViewDismissed();
     // The login sheet closed: touches count again; the MV plays on only if it played before.
@@ -146,6 +150,8 @@ private:
     // Opens a popup view at (x, 668 - its height) after closing the open one.
     void openPopup(Popup kind, const std::shared_ptr<kit::ui::View>& popup, double x,
                    const std::shared_ptr<kit::ui::Button>& button);
+    void openPopup(Popup kind, const std::shared_ptr<kit::ui::View>& popup, kit::ui::Point origin,
+                   const std::shared_ptr<kit::ui::Button>& button);
     // A second press on the open popup's button closes it.
     void closeToggledPopup();
     // Takes the open popup away (any kind, the share panel only when `includingShare`).
@@ -158,7 +164,7 @@ private:
     std::shared_ptr<VideoPlayerTopPanel> topPanel_;
     std::shared_ptr<VideoPlayerBottomPanel> bottomPanel_;
     std::shared_ptr<VideoPlayerPlaylistPanel> playlistPanel_;
-    std::shared_ptr<kit::ui::View> moodSelectView_; // SEAM(mood tags): MoodSelectView
+    std::shared_ptr<MoodSelectView> moodSelectView_;
     std::shared_ptr<kit::ui::View> qualityView_;
     std::shared_ptr<kit::ui::View> playModeLongView_;
     std::shared_ptr<kit::ui::View> playModeShortView_;

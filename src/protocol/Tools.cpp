@@ -188,13 +188,16 @@ Tools::getCATransition(double duration, const std::string& type, const std::stri
 
 // ---- Outside the app
 
-std::string Tools::evaluateAppURL() {
+std::string Tools::appStorePageURL(std::string_view oldFormatKey) {
     const auto& config = kit::Config::current();
     // Numeric: "10.0" is a later system than "7.0", though not as text.
     const bool oldStore = kit::text::compareVersions(kit::Device::current().systemVersion(), "7.0") < 0;
-    const std::string format =
-        config.text(oldStore ? "app_store.review_url_format" : "app_store.app_url_format");
+    const std::string format = config.text(oldStore ? oldFormatKey : "app_store.app_url_format");
     return kit::text::replaceAll(format, "%@", kit::localizedString("appid"));
+}
+
+std::string Tools::evaluateAppURL() {
+    return appStorePageURL("app_store.review_url_format");
 }
 
 void Tools::evaluateApp() {

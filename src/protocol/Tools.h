@@ -104,6 +104,9 @@ public:
     // Opens the store's review page of this app (the old form before system 7.0).
     static void evaluateApp();
     [[nodiscard]] static std::string evaluateAppURL();
+    // This app's page in the store: the settings' old form (by key) before system 7.0, else
+    // "app_store.app_url_format".
+    [[nodiscard]] static std::string appStorePageURL(std::string_view oldFormatKey);
     [[nodiscard]] static bool stringContainsEmoji(std::string_view text);
     // The push token's description text without " ", "<" and ">".
     [[nodiscard]] static std::string getDevicetoken(std::string_view description);

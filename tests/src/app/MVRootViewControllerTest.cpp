@@ -7,6 +7,7 @@
 #include "src/app/RootPages.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/services/AppUpdateTools.h"
 #include "src/widgets/MyAlertView.h"
 #include "src/widgets/NoNetView.h"
 
@@ -46,8 +47,6 @@ protected:
         auto& hooks = qelu::rootHooks();
         hooks.dismissSongListView = [this] { ++popupDismissals; };
         hooks.navUIFreshUI = [this](View&, int index) { indicatorPages.push_back(index); };
-        hooks.openUpdatePage = [this] { ++updatePageOpened; };
-        hooks.clearUpdateDialogFlag = [this] { ++updateFlagCleared; };
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -105,8 +104,6 @@ protected:
     TouchDriver touches;
     int popupDismissals = 0;
     std::vector<int> indicatorPages;
-    int updatePageOpened = 0;
-    int updateFlagCleared = 0;
 };
 
 TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
@@ -278,25 +275,27 @@ TEST_F(RootTest, RatingPromptComesAfterTwentyLaunchesAndRestartsTheCount) {
 
 TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
     start();
+    // The update prompt's answers reach the application delegate's update service.
+    const auto& updateService = qelu::AppDelegate::install()->appUpdateTools();
     struct Case {
         int tag, type;
         bool other;
-        int updatePage, flagCleared;
+        bool updatePage, flagCleared;
         bool rejectTimeSaved, reviewOpened;
         std::vector<int> login;
     };
     const Case cases[] = {
-        {1001, qelu::MyAlertTypeUpdate, false, 0, 1, true, false, {}},
-        {1001, qelu::MyAlertTypeUpdate, true, 1, 1, false, false, {}},
-        {1003, qelu::MyAlertTypeRate, true, 0, 0, false, true, {}},
-        {1003, qelu::MyAlertTypeRate, false, 0, 0, false, false, {}},
-        {1002, qelu::MyAlertTypeConfirm, true, 0, 0, false, false, {0}},
-        {1002, qelu::MyAlertTypeConfirm, false, 0, 0, false, false, {}},
-        {4711, qelu::MyAlertTypeConfirm, true, 0, 0, false, false, {}},
+        {1001, qelu::MyAlertTypeUpdate, false, false, true, true, false, {}},
+        {1001, qelu::MyAlertTypeUpdate, true, true, true, false, false, {}},
+        {1003, qelu::MyAlertTypeRate, true, false, false, false, true, {}},
+        {1003, qelu::MyAlertTypeRate, false, false, false, false, false, {}},
+        {1002, qelu::MyAlertTypeConfirm, true, false, false, false, false, {0}},
+        {1002, qelu::MyAlertTypeConfirm, false, false, false, false, false, {}},
+        {4711, qelu::MyAlertTypeConfirm, true, false, false, false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.other ? " other" : " cancel"));
-        updatePageOpened = updateFlagCleared = 0;
+        updateService->setIsDialogShowed(true);
         StorageTools::removeValueForKey("last_update_reject_time");
         kit::Application::shared().clearOpenedURLs();
 
@@ -306,13 +305,13 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
         const double now = env_->now(); // the finger lifted just now
 
         EXPECT_TRUE(boxes().empty());
-        EXPECT_EQ(updatePageOpened, c.updatePage);
-        EXPECT_EQ(updateFlagCleared, c.flagCleared);
+        EXPECT_EQ(updateService->isDialogShowed(), !c.flagCleared);
         EXPECT_EQ(StorageTools::valueForKey("last_update_reject_time"),
                   c.rejectTimeSaved ? std::optional<Value>(Value(now)) : std::nullopt);
-        const auto& opened = kit::Application::shared().openedURLs();
-        EXPECT_EQ(opened, c.reviewOpened ? std::vector<std::string>{qelu::Tools::evaluateAppURL()}
-                                         : std::vector<std::string>{});
+        std::vector<std::string> pages;
+        if (c.reviewOpened) pages.push_back(qelu::Tools::evaluateAppURL());
+        if (c.updatePage) pages.push_back(qelu::AppUpdateTools::updateURL());
+        EXPECT_EQ(kit::Application::shared().openedURLs(), pages);
         // The login sheet (type 0: its login form) over the root.
         auto sheet = qelu::AccountLogicView::sharedInstance();
         std::vector<int> loginSheets;

@@ -11,6 +11,7 @@
 #include "src/widgets/MVAlertView.h"
 
 #include "devserver/Server.h"
+#include "devserver/ServicesApi.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/Shared.h"
@@ -95,9 +96,6 @@ protected:
         window_->addSubview(screen_);
 
         auto& hooks = qelu::playerHooks();
-        hooks.reportVV = [this](const qelu::Video& v) {
-            reports_.push_back(v.flvid.value_or("") + "|" + v.cid.value_or("") + "|" + v.textid.value_or(""));
-        };
         hooks.addRecord = [this](const std::string& t, const std::string& id) {
             records_.push_back(id + "@" + t);
         };
@@ -153,6 +151,13 @@ protected:
     [[nodiscard]] std::size_t lookups() const {
         return server_->requests("/mobile/" + mv(0).flvid + "/").size();
     }
+    // The view reports the statistics server has received: "cid|page address" each.
+    [[nodiscard]] std::vector<std::string> reports() const {
+        std::vector<std::string> out;
+        for (const auto& hit : devserver::statHits(*server_))
+            out.push_back(hit.value("cid").value_or("") + "|" + hit.value("l").value_or(""));
+        return out;
+    }
     // The analytics events recorded so far, oldest first.
     [[nodiscard]] static std::vector<kit::AnalyticsRecord> events() {
         std::vector<kit::AnalyticsRecord> out;
@@ -188,7 +193,6 @@ protected:
     std::shared_ptr<Recorder> delegate_;
     std::shared_ptr<kit::ui::Window> window_;
     std::shared_ptr<kit::ui::View> screen_;
-    std::vector<std::string> reports_;
     std::vector<std::string> records_;
 };
 

@@ -716,8 +716,9 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     tap(*panel().moodButton());
     loop_->settle();
     EXPECT_EQ(calls, (std::vector<std::string>{"mood"}));
-    EXPECT_FALSE(panel().moodButton()->isHighlighted());
-    EXPECT_EQ(panel().moodButton()->tag(), 0);
+    EXPECT_EQ(player_->openPopup(), qelu::VideoPlayerViewController::Popup::Mood);
+    EXPECT_TRUE(panel().moodButton()->isHighlighted());
+    EXPECT_EQ(panel().moodButton()->tag(), 1);
     EXPECT_EQ(count("showMoodSelectView"), 1u);
 }
 

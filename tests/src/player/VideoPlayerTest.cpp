@@ -3,6 +3,7 @@
 #include "src/model/VideoId.h"
 #include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/Tools.h"
+#include "src/services/VVTools.h"
 
 #include "kit/base/Strings.h"
 #include "kit/ui/Label.h"
@@ -56,7 +57,8 @@ TEST_F(PlayerTest, RemotePlayLooksUpLoadsAndPlaysInOrder) {
     EXPECT_EQ(e->player()->movieSourceType(), kit::MovieSourceType::Streaming);
     auto v = PlayListManager::sharedInstance()->playingVideo();
     ASSERT_TRUE(v->textid);
-    EXPECT_EQ(reports_, (std::vector<std::string>{mv(0).flvid + "|" + mv(0).cid + "|" + *v->textid}));
+    ASSERT_TRUE(until([&] { return !reports().empty(); }));
+    EXPECT_EQ(reports(), (std::vector<std::string>{mv(0).cid + "|" + qelu::VVTools::pageUrl(mv(0).flvid, *v->textid)}));
     ASSERT_FALSE(events().empty());
     EXPECT_EQ(events()[0].id, "play");
     EXPECT_EQ(events()[0].label, "recommend");
@@ -157,7 +159,8 @@ TEST_F(PlayerTest, QualityChangePicksTheNewStreamAndKeepsThePosition) {
     ASSERT_TRUE(until([&] { return now->state() == VideoPlayerStatePlay; }));
     EXPECT_NEAR(now->player()->currentPlaybackTime(), t, 0.5);
     EXPECT_EQ(lookups(), 1u);       // no second lookup
-    EXPECT_EQ(reports_.size(), 2u); // a view report for each entry into loading
+    // A view report for each entry into loading.
+    EXPECT_TRUE(until([&] { return reports().size() == 2; }));
     EXPECT_TRUE(now->hasQuality("qvga"));
 }
 
@@ -188,7 +191,9 @@ TEST_F(PlayerTest, ADownloadedMVPlaysItsLocalFileWithoutALookup) {
     EXPECT_TRUE(e->isPlayOffline());
     EXPECT_EQ(e->player()->movieSourceType(), kit::MovieSourceType::File);
     EXPECT_EQ(e->player()->contentURL(), fileURLWithPath(path));
-    EXPECT_EQ(reports_, (std::vector<std::string>{mv(0).flvid + "|cid-of-the-record|textid-of-the-record"}));
+    EXPECT_TRUE(until([&] { return reports().size() == 1; }));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"cid-of-the-record|" +
+                                                   qelu::VVTools::pageUrl(mv(0).flvid, "textid-of-the-record")}));
     EXPECT_EQ(events().at(0).label, "recommend");
     // A quality change has no streams of this MV to go to: it only keeps the choice.
     e->changeQuality("wvga");
