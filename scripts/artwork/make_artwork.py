@@ -19,7 +19,7 @@ Styles:
   fill    a flat colour; options: color
   checkbox  a check box, empty or ticked; options: checked (bool)
   appicon   the app's icon: a white play mark on a rounded square of the accent colour
-  tag     a luggage-tag pill inset in a clear picture, its title drawn over it by the app;
+  tag     a pill inset in a clear picture, its title drawn over it by the app;
           options: color, border
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
@@ -500,10 +500,6 @@ def style_tag(ctx, w, h, opts):
     ctx.set_source_rgb(*hex_color(opts.get("border", "#8C7B63")))
     ctx.set_line_width(1.0)
     ctx.stroke()
-    # The tag's eyelet.
-    ctx.arc(x + 8.0, h / 2.0, 2.5, 0, 2 * math.pi)
-    ctx.set_source_rgb(*hex_color("#E8E3D3"))
-    ctx.fill()
 
 
 STYLES = {

@@ -29,6 +29,7 @@
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/services/Analytics.h"
+#include "kit/services/PushService.h"
 #include "kit/services/QQClient.h"
 #include "kit/services/SocialURL.h"
 #include "kit/storage/Home.h"
@@ -163,9 +164,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& app
     StorageTools::saveValueWithKey("start_times", Value((times ? times->integerValue() : 0) + 1));
     // Start-up services, push registration and the feature switches.
     startStartUpServices();
-    app.registerForRemoteNotificationTypes(kit::RemoteNotificationTypeBadge |
-                                           kit::RemoteNotificationTypeSound |
-                                           kit::RemoteNotificationTypeAlert);
+    // The token comes back through the application, to the push registration.
+    kit::PushService::shared().registerForRemoteNotifications(kit::RemoteNotificationTypeBadge |
+                                                              kit::RemoteNotificationTypeSound |
+                                                              kit::RemoteNotificationTypeAlert);
     checkSwitches();
 
     if (!downloadRecordStore().isPersistent()) Tools::showToastInWindow("下载记录读取失败");
@@ -176,7 +178,8 @@ void AppDelegate::startStartUpServices() {
     deviceTokenTools_ = std::make_shared<DeviceTokenTools>();
     activeClientTool_ = ActiveClientTool::make();
     auto& update = appUpdateTools();
-    if (auto root = std::dynamic_pointer_cast<MVRootViewController>(rootViewController_)) update->showWithVC(root);
+    if (auto root = std::dynamic_pointer_cast<MVRootViewController>(rootViewController_))
+        update->showWithVC(root);
     update->checkUpdate();
 }
 

@@ -120,8 +120,12 @@ public:
     [[nodiscard]] std::function<void()> operationNamed(std::string_view name) override;
 
     // ---- The start-up services (made at launch; the settings page reads the last two)
-    [[nodiscard]] const std::shared_ptr<DeviceTokenTools>& deviceTokenTools() const { return deviceTokenTools_; }
-    [[nodiscard]] const std::shared_ptr<ActiveClientTool>& activeClientTool() const { return activeClientTool_; }
+    [[nodiscard]] const std::shared_ptr<DeviceTokenTools>& deviceTokenTools() const {
+        return deviceTokenTools_;
+    }
+    [[nodiscard]] const std::shared_ptr<ActiveClientTool>& activeClientTool() const {
+        return activeClientTool_;
+    }
     // Made on first use: the root page controller answers its prompt.
     [[nodiscard]] const std::shared_ptr<AppUpdateTools>& appUpdateTools();
     [[nodiscard]] const std::shared_ptr<SwitchManager>& switchManager() const { return switchManager_; }

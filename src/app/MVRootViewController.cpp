@@ -273,7 +273,8 @@ void MVRootViewController::clickAlert(MyAlertView& alertView, int type) {
     const bool cancel = type == MyAlertClickCancel;
     switch (alertView.tagAlert()) {
     case kUpdateTag:
-        if (cancel) StorageTools::saveValueWithKey("last_update_reject_time", Value(kit::RunLoop::main().now()));
+        if (cancel)
+            StorageTools::saveValueWithKey("last_update_reject_time", Value(kit::RunLoop::main().now()));
         if (auto app = AppDelegate::shared()) {
             const auto& update = app->appUpdateTools();
             if (!cancel) update->update();

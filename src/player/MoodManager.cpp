@@ -82,8 +82,10 @@ void MoodManager::uploadLocal() {
 void MoodManager::doUploadMood(const kit::Value& moodId, const std::string& flvid, bool live) {
     kit::Dictionary params{{"type", kProtocol}, {"app_type", "ipad"}, {"id", moodId}, {"flvid", flvid}};
     kit::Dictionary info{{"protocol", kProtocol}, {kMoodId, moodId}, {kFlvid, flvid}};
-    if (live) info[kLiveKey] = "yes";
-    else draining_ = true;
+    if (live)
+        info[kLiveKey] = "yes";
+    else
+        draining_ = true;
     // Without a network the answer comes before this returns.
     protocolTools_->requestProtocolSignWithParams(params, info);
 }
@@ -111,7 +113,8 @@ bool MoodManager::writeLocalMood(const kit::Array& entries) {
         return !kit::Files::exists(getAbsolutePath());
     }
     std::string why;
-    if (kit::plist::writeFile(getAbsolutePath(), kit::Value(entries), kit::plist::Format::Xml, &why)) return true;
+    if (kit::plist::writeFile(getAbsolutePath(), kit::Value(entries), kit::plist::Format::Xml, &why))
+        return true;
     kit::logWarning(kArea, "mood.plist could not be written: " + why);
     return false;
 }

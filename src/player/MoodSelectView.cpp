@@ -28,9 +28,9 @@ struct Slot {
     const char* picture;
 };
 constexpr Slot kSlots[MoodSelectView::kInterfaceButtons] = {
-    {8, 6, 81, "movie_tag2"},    {98, 6, 81, "movie_tag2"},   {188, 6, 81, "movie_tag2"},
-    {8, 58, 81, "movie_tag2"},   {98, 58, 81, "movie_tag2"},  {188, 58, 81, "movie_tag2"},
-    {8, 110, 65, "movie_tag1"},  {74, 110, 65, "movie_tag1"}, {140, 110, 65, "movie_tag1"},
+    {8, 6, 81, "movie_tag2"},     {98, 6, 81, "movie_tag2"},   {188, 6, 81, "movie_tag2"},
+    {8, 58, 81, "movie_tag2"},    {98, 58, 81, "movie_tag2"},  {188, 58, 81, "movie_tag2"},
+    {8, 110, 65, "movie_tag1"},   {74, 110, 65, "movie_tag1"}, {140, 110, 65, "movie_tag1"},
     {206, 110, 65, "movie_tag1"},
 };
 

@@ -38,7 +38,7 @@ public:
     static constexpr double kHeight = 180;
     static constexpr double kOneRowHeight = 60;
     static constexpr double kTwoRowsHeight = 120;
-    static constexpr double kLineHeight = 50;     // what each further row adds
+    static constexpr double kLineHeight = 50; // what each further row adds
     static constexpr double kButtonHeight = 44;
     static constexpr double kMadeButtonBottom = 70; // a made button's top above the popup's bottom
     static constexpr int kInterfaceButtons = 10;

@@ -57,7 +57,8 @@ public:
         std::weak_ptr<Host> weak = host;
         prompt_ = [weak](const std::string& message) -> bool {
             auto h = weak.lock();
-            return h && MyAlertView::fromInterface()->initUIWithMsg(message, h, kUpdateTag, MyAlertTypeUpdate);
+            return h &&
+                   MyAlertView::fromInterface()->initUIWithMsg(message, h, kUpdateTag, MyAlertTypeUpdate);
         };
     }
 

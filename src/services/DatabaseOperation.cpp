@@ -69,9 +69,8 @@ bool DatabaseOperation::UpdataTable(std::string_view sql, const Values& values) 
     return withDatabase([&](kit::sqlite::Database& db) { return db.execute(sql, values); });
 }
 
-std::optional<std::vector<DatabaseOperation::Row>> DatabaseOperation::query(std::string_view sql,
-                                                                            const Values& values,
-                                                                            bool reportFailure) {
+std::optional<std::vector<DatabaseOperation::Row>>
+DatabaseOperation::query(std::string_view sql, const Values& values, bool reportFailure) {
     return withDatabase([&](kit::sqlite::Database& db) {
         auto rows = db.query(sql, values);
         if (!rows && reportFailure) std::printf("查询出错:%s\n", db.errorMessage().c_str());

@@ -32,7 +32,8 @@ public:
     bool UpdataTable(std::string_view sql, const Values& values);
     // One map per row (column -> text, NULLs left out); nil when the statement failed or gave
     // no rows.
-    [[nodiscard]] std::optional<std::vector<Row>> querryTable(std::string_view sql, const Values& values = {});
+    [[nodiscard]] std::optional<std::vector<Row>> querryTable(std::string_view sql,
+                                                              const Values& values = {});
     // The same rows, empty when there are none; a failure writes "查询出错:<message>" to the
     // standard output and gives nil.
     [[nodiscard]] std::optional<std::vector<Row>> querryTableByCallBack(std::string_view sql,

@@ -54,14 +54,16 @@ std::shared_ptr<DeviceTokenTools> DeviceTokenTools::sharedDeviceTokenTools() {
 std::string DeviceTokenTools::registrationUrl(const std::string& deviceToken) {
     const auto& config = kit::Config::current();
     return config.host("content") + kPath + "?type=add_target&key=" + config.text("push_key") +
-           "&target=" + deviceToken + "&mobile_type=4&packagename=" +
-           config.infoValue("CFBundleIdentifier").value_or("") + "&version=" + Tools::appVersion() +
-           "&app_source=" + Tools::getAppSource() + "&mac_address=" + Tools::IDFA().value_or("(null)") +
+           "&target=" + deviceToken +
+           "&mobile_type=4&packagename=" + config.infoValue("CFBundleIdentifier").value_or("") +
+           "&version=" + Tools::appVersion() + "&app_source=" + Tools::getAppSource() +
+           "&mac_address=" + Tools::IDFA().value_or("(null)") +
            "&client_info=" + Tools::urlEncode(Tools::getClientInfo());
 }
 
-void DeviceTokenTools::uploadDeviceTokenWithTarget(std::weak_ptr<OperationTarget> target, std::string successSel,
-                                                   std::string failSel, const std::string& deviceToken) {
+void DeviceTokenTools::uploadDeviceTokenWithTarget(std::weak_ptr<OperationTarget> target,
+                                                   std::string successSel, std::string failSel,
+                                                   const std::string& deviceToken) {
     target_ = std::move(target);
     successSel_ = std::move(successSel);
     failSel_ = std::move(failSel);

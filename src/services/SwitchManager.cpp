@@ -40,7 +40,8 @@ void SwitchManager::protocolFinish(const kit::Dictionary& result) {
     saveFlag(*data, kM3u8Key);
     const kit::Value* duration = data->find(kM3u8DurationKey);
     if (duration && (duration->isString() || duration->isNumber()))
-        StorageTools::saveValueWithKey(kM3u8DurationKey, kit::Value(duration->stringWithObject().value_or("")));
+        StorageTools::saveValueWithKey(kM3u8DurationKey,
+                                       kit::Value(duration->stringWithObject().value_or("")));
 }
 
 bool SwitchManager::isRecommendAppShow() const {

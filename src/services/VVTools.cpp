@@ -90,7 +90,8 @@ std::string VVTools::getVVClientInfo() {
     return out;
 }
 
-std::string VVTools::getVVUrlWithVid(const std::string& flvid, const std::string& cid, const std::string& textid) {
+std::string VVTools::getVVUrlWithVid(const std::string& flvid, const std::string& cid,
+                                     const std::string& textid) {
     // The content id comes from the server: encoded, it stays one query value whatever it holds.
     return kit::Config::current().host("stat") +
            "/stat.gif?statid=ipad_app&site_ind_user=&all_ind_user=&isunion=&unionid=&siteid=&alexa=&cp="
@@ -107,13 +108,15 @@ void VVTools::reportVV(const std::optional<std::string>& flvid, const std::optio
 void VVTools::send(const std::optional<std::string>& flvid, const std::optional<std::string>& cid,
                    const std::optional<std::string>& textid, const std::optional<std::string>& date,
                    std::optional<std::int64_t> rowid) {
-    kit::Dictionary info = kit::Params{
-        {"protocol", kit::Value(kProtocol)},
-        {"date", date ? std::optional<kit::Value>(*date) : std::nullopt},
-        {"flvid", flvid ? std::optional<kit::Value>(*flvid) : std::nullopt},
-        {"cid", cid ? std::optional<kit::Value>(*cid) : std::nullopt},
-        {"textid", textid ? std::optional<kit::Value>(*textid) : std::nullopt},
-    }.dictionary();
+    kit::Dictionary info =
+        kit::Params{
+            {"protocol", kit::Value(kProtocol)},
+            {"date", date ? std::optional<kit::Value>(*date) : std::nullopt},
+            {"flvid", flvid ? std::optional<kit::Value>(*flvid) : std::nullopt},
+            {"cid", cid ? std::optional<kit::Value>(*cid) : std::nullopt},
+            {"textid", textid ? std::optional<kit::Value>(*textid) : std::nullopt},
+        }
+            .dictionary();
     if (rowid) info[kRowKey] = *rowid;
     const std::string url = getVVUrlWithVid(flvid.value_or(""), cid.value_or(""), textid.value_or(""));
     // Without a network the answer arrives before this returns; `this` is not touched after it.

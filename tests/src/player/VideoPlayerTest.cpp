@@ -58,7 +58,8 @@ TEST_F(PlayerTest, RemotePlayLooksUpLoadsAndPlaysInOrder) {
     auto v = PlayListManager::sharedInstance()->playingVideo();
     ASSERT_TRUE(v->textid);
     ASSERT_TRUE(until([&] { return !reports().empty(); }));
-    EXPECT_EQ(reports(), (std::vector<std::string>{mv(0).cid + "|" + qelu::VVTools::pageUrl(mv(0).flvid, *v->textid)}));
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{mv(0).cid + "|" + qelu::VVTools::pageUrl(mv(0).flvid, *v->textid)}));
     ASSERT_FALSE(events().empty());
     EXPECT_EQ(events()[0].id, "play");
     EXPECT_EQ(events()[0].label, "recommend");

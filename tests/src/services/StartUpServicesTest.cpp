@@ -75,8 +75,8 @@ TEST_F(StartUpServicesTest, ActivationCountsOnlyARealAnswerAndThenStops) {
         if (c.fault) server_->setFaultForType("active_client", *c.fault);
         tool->activeClient();
         ASSERT_TRUE(untilIdle());
-        EXPECT_EQ(StorageTools::stringForKey("has_active"), c.activated ? std::optional<std::string>("yes")
-                                                                       : std::nullopt);
+        EXPECT_EQ(StorageTools::stringForKey("has_active"),
+                  c.activated ? std::optional<std::string>("yes") : std::nullopt);
     }
     const auto request = server_->requestsOfType("active_client").back();
     EXPECT_EQ(request.param("app_type"), "ipad");
@@ -96,9 +96,9 @@ TEST_F(StartUpServicesTest, TheVersionRuleComparesDotlessNumbers) {
         bool update;
     };
     const Case cases[] = {
-        {"1.2.0", "121", true},  {"1.2.0", "1.2.1", true}, {"1.2.0", "120", false},
-        {"1.2.0", "", false},    {"0.9", "", true},        {"0.9", "abc", true}, // no integer value: "100"
-        {"abc", "999", false},   {"", "999", false},       {"1.2.0", "99999999999999999999", false},
+        {"1.2.0", "121", true},    {"1.2.0", "1.2.1", true}, {"1.2.0", "120", false},
+        {"1.2.0", "", false},      {"0.9", "", true},        {"0.9", "abc", true}, // no integer value: "100"
+        {"abc", "999", false},     {"", "999", false},       {"1.2.0", "99999999999999999999", false},
         {"2.3.0.1", "2302", true},
     };
     for (const auto& c : cases)
@@ -131,7 +131,8 @@ protected:
     static std::vector<std::string> prompts(Host& host) {
         std::vector<std::string> out;
         for (const auto& v : host.view()->subviews())
-            if (auto box = std::dynamic_pointer_cast<qelu::MyAlertView>(v)) out.push_back(box->msgL()->text());
+            if (auto box = std::dynamic_pointer_cast<qelu::MyAlertView>(v))
+                out.push_back(box->msgL()->text());
         return out;
     }
     static std::string toast(Host& host) {
@@ -165,8 +166,9 @@ TEST_F(UpdateCheckTest, ThePromptNamesTheNewVersionAndItsDescription) {
         auto tools = check(host);
         EXPECT_EQ(prompts(*host), c.prompt);
         EXPECT_EQ(tools->isDialogShowed(), !c.prompt.empty());
-        EXPECT_EQ(posted_, c.prompt.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{AppUpdateTools::kFinishNowNotification});
+        EXPECT_EQ(posted_, c.prompt.empty()
+                               ? std::vector<std::string>{}
+                               : std::vector<std::string>{AppUpdateTools::kFinishNowNotification});
     }
     const auto sent = server_->requestsOfType("get_version").back();
     EXPECT_EQ(sent.param("app_type"), "ipad");
@@ -187,9 +189,12 @@ TEST_F(UpdateCheckTest, ADeclineKeepsTheStartUpPromptAwayForSevenDaysButNotTheSe
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.declinedDaysAgo ? *c.declinedDaysAgo : -1) << " days, settings "
                                         << c.settingsPage);
-        if (c.declinedDaysAgo) declinedDaysAgo(*c.declinedDaysAgo);
-        else StorageTools::removeValueForKey(AppUpdateTools::kRejectTimeKey);
-        std::shared_ptr<Host> host = c.settingsPage ? std::make_shared<SettingsHost>() : std::make_shared<Host>();
+        if (c.declinedDaysAgo)
+            declinedDaysAgo(*c.declinedDaysAgo);
+        else
+            StorageTools::removeValueForKey(AppUpdateTools::kRejectTimeKey);
+        std::shared_ptr<Host> host =
+            c.settingsPage ? std::make_shared<SettingsHost>() : std::make_shared<Host>();
         auto tools = c.settingsPage ? check(std::static_pointer_cast<SettingsHost>(host)) : check(host);
         EXPECT_EQ(prompts(*host).size(), c.prompt ? 1u : 0u);
     }
@@ -343,8 +348,8 @@ TEST_F(StartUpServicesTest, PushRegistrationSendsItsNineKeysInOrder) {
     std::vector<std::string> keys;
     for (const auto& item : sent.queryItems)
         keys.push_back(item.first);
-    EXPECT_EQ(keys, (std::vector<std::string>{"type", "key", "target", "mobile_type", "packagename", "version",
-                                              "app_source", "mac_address", "client_info"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "key", "target", "mobile_type", "packagename",
+                                              "version", "app_source", "mac_address", "client_info"}));
     const auto& config = kit::Config::current();
     EXPECT_EQ(sent.queryValue("type"), "add_target");
     EXPECT_EQ(sent.queryValue("key"), config.text("push_key"));
@@ -366,20 +371,18 @@ TEST_F(StartUpServicesTest, PushRegistrationAnswers) {
         std::vector<std::string> performed;
     };
     const Case cases[] = {
-        {"code 0", R"({"error":{"code":0,"msg":"ok"}})", {"finish"}},
-        {"no error", R"({"ok":1})", {"finish"}},
-        {"no code", R"({"error":{"msg":"?"}})", {"finish"}},
-        {"not JSON", "registered", {"finish"}},
-        {"code 5", R"({"error":{"code":5,"msg":"key"}})", {}},
-        {"transport", std::nullopt, {"fail"}},
+        {"code 0", R"({"error":{"code":0,"msg":"ok"}})", {"finish"}}, {"no error", R"({"ok":1})", {"finish"}},
+        {"no code", R"({"error":{"msg":"?"}})", {"finish"}},          {"not JSON", "registered", {"finish"}},
+        {"code 5", R"({"error":{"code":5,"msg":"key"}})", {}},        {"transport", std::nullopt, {"fail"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_->clearFaults();
         server_->clearRequests();
         if (c.body)
-            server_->route("GET", "/api/api.mqtt.php",
-                           [body = *c.body](const devserver::Request&) { return devserver::Reply::text(body); });
+            server_->route("GET", "/api/api.mqtt.php", [body = *c.body](const devserver::Request&) {
+                return devserver::Reply::text(body);
+            });
         else
             server_->setFaultForPath("/api/api.mqtt.php", devserver::Fault::reset());
         auto target = std::make_shared<Target>();

@@ -1,6 +1,6 @@
+#include "src/services/VVTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/DatabaseOperation.h"
-#include "src/services/VVTools.h"
 
 #include "tests/src/protocol/SpineFixture.h"
 
@@ -33,7 +33,8 @@ protected:
     static std::vector<std::string> rows() {
         kit::sqlite::Database db(kit::Home::documents() + "/vv.db");
         std::vector<std::string> out;
-        for (const auto& r : db.query("select * from offlinevv order by rowid").value_or(std::vector<kit::sqlite::Row>{}))
+        for (const auto& r :
+             db.query("select * from offlinevv order by rowid").value_or(std::vector<kit::sqlite::Row>{}))
             out.push_back(r.at("flvid") + "|" + r.at("cid") + "|" + r.at("textid"));
         return out;
     }
@@ -58,13 +59,30 @@ TEST_F(VVToolsTest, ALiveReportCarriesItsKeysInOrderWithTheLinkAndClientInfoEnco
     EXPECT_TRUE(sent.body.empty());
 
     const auto hit = hits().at(0);
-    const std::vector<std::string> keys = {
-        "statid",            "site_ind_user",     "all_ind_user",       "isunion",
-        "unionid",           "siteid",            "alexa",              "cp",
-        "channelid",         "cid",               "pid",                "r",
-        "l",                 "client_info:model", "client_info:os",     "client_info:screen",
-        "client_info:from",  "client_info:version", "client_info:uniqid", "client_info:product",
-        "client_info:mac",   "client_info:net_type", "client_info:os_info", "client_info:op"};
+    const std::vector<std::string> keys = {"statid",
+                                           "site_ind_user",
+                                           "all_ind_user",
+                                           "isunion",
+                                           "unionid",
+                                           "siteid",
+                                           "alexa",
+                                           "cp",
+                                           "channelid",
+                                           "cid",
+                                           "pid",
+                                           "r",
+                                           "l",
+                                           "client_info:model",
+                                           "client_info:os",
+                                           "client_info:screen",
+                                           "client_info:from",
+                                           "client_info:version",
+                                           "client_info:uniqid",
+                                           "client_info:product",
+                                           "client_info:mac",
+                                           "client_info:net_type",
+                                           "client_info:os_info",
+                                           "client_info:op"};
     EXPECT_EQ(hit.keys(), keys);
     EXPECT_EQ(hit.value("statid"), "ipad_app");
     EXPECT_EQ(hit.value("cid"), "77");
@@ -74,11 +92,16 @@ TEST_F(VVToolsTest, ALiveReportCarriesItsKeysInOrderWithTheLinkAndClientInfoEnco
     EXPECT_EQ(hit.value("l"), page);
 
     const std::pair<const char*, std::string> info[] = {
-        {"client_info:model", Tools::getDeviceModel()},   {"client_info:os", Tools::getDeviceOS()},
-        {"client_info:screen", Tools::getScreenSize()},   {"client_info:from", Tools::getFrom()},
-        {"client_info:version", Tools::appVersion()},     {"client_info:uniqid", *Tools::IDFA()},
-        {"client_info:product", Tools::getProduct()},     {"client_info:mac", *Tools::macaddress()},
-        {"client_info:net_type", Tools::getNetType()},    {"client_info:os_info", Tools::getOSInfo()},
+        {"client_info:model", Tools::getDeviceModel()},
+        {"client_info:os", Tools::getDeviceOS()},
+        {"client_info:screen", Tools::getScreenSize()},
+        {"client_info:from", Tools::getFrom()},
+        {"client_info:version", Tools::appVersion()},
+        {"client_info:uniqid", *Tools::IDFA()},
+        {"client_info:product", Tools::getProduct()},
+        {"client_info:mac", *Tools::macaddress()},
+        {"client_info:net_type", Tools::getNetType()},
+        {"client_info:os_info", Tools::getOSInfo()},
         {"client_info:op", Tools::getOP()},
     };
     for (const auto& [key, value] : info) {
@@ -87,14 +110,16 @@ TEST_F(VVToolsTest, ALiveReportCarriesItsKeysInOrderWithTheLinkAndClientInfoEnco
         EXPECT_EQ(sent.queryValue(key), Tools::urlEncode(value)) << key;
     }
     EXPECT_EQ(sent.queryValue("l"), Tools::urlEncode(page));
-    EXPECT_NE(Tools::urlEncode(Tools::getOSInfo()), Tools::getOSInfo()) << "the check needs a value that escapes";
+    EXPECT_NE(Tools::urlEncode(Tools::getOSInfo()), Tools::getOSInfo())
+        << "the check needs a value that escapes";
     EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(VVToolsTest, ThePageNumberIsTheVideoIdModulo88Plus11) {
     const std::string site = kit::Config::current().host("site");
     const std::pair<const char*, const char*> cases[] = {
-        {"1000", "43"}, {"0", "11"}, {"88", "11"}, {"87", "98"}, {"abc", "11"}, {"-1000", "-21"}, {"12abc", "23"},
+        {"1000", "43"}, {"0", "11"},      {"88", "11"},    {"87", "98"},
+        {"abc", "11"},  {"-1000", "-21"}, {"12abc", "23"},
     };
     for (const auto& [flvid, n] : cases)
         EXPECT_EQ(VVTools::pageUrl(flvid, "9"), site + "/u" + n + "/v_9.html") << flvid;
@@ -130,7 +155,8 @@ TEST_F(VVToolsTest, AFailedResendKeepsItsRowForTheNextBecomingActiveAndIsNotStor
     std::atomic<int> calls{0};
     server_->route("POST", "/stat.gif", [&](const devserver::Request&) {
         // The second resend meets a server error page.
-        return ++calls == 2 ? devserver::Reply::htmlErrorPage(500) : devserver::Reply::text("GIF89a", "image/gif");
+        return ++calls == 2 ? devserver::Reply::htmlErrorPage(500)
+                            : devserver::Reply::text("GIF89a", "image/gif");
     });
     vv()->reportOfflineVV();
     ASSERT_TRUE(until([&] { return calls == 2 && !vv()->isStoredReportInFlight(); }));
@@ -203,7 +229,8 @@ TEST_F(VVToolsTest, TheDatabaseWrapperBindsValuesAndReportsFailures) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("更新表失败:"), 0u) << out;
     EXPECT_NE(out.find("查询出错:"), std::string::npos) << out;
-    EXPECT_EQ(out.find("查询出错:", out.find("查询出错:") + 1), std::string::npos) << "only the callback form says so";
+    EXPECT_EQ(out.find("查询出错:", out.find("查询出错:") + 1), std::string::npos)
+        << "only the callback form says so";
 }
 
 TEST_F(VVToolsTest, AnUnopenableStoreKeepsNothingAndBreaksNothing) {
