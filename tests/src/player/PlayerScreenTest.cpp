@@ -60,7 +60,9 @@ TEST_F(PlayerScreenTest, AnEntryPresentsThePlayerWhichLoadsThenPlaysTheMV) {
     EXPECT_EQ(vc.view()->subviews().front(), engine->view());
 
     // The lookup runs: the loading animation covers the control panel, under the top panel.
-    EXPECT_TRUE(until([&] { return server_->requests("/mobile/" + mv(1).flvid + "/").size() == 1; }, 0));
+    // The clock stands still meanwhile: only the answer's arrival is waited for.
+    EXPECT_TRUE(
+        env_->runUntil([&] { return server_->requests("/mobile/" + mv(1).flvid + "/").size() == 1; }, 10));
     ASSERT_TRUE(vc.isLoadingViewShown());
     const auto& subs = vc.view()->subviews();
     const auto at = [&](const std::shared_ptr<View>& v) {
