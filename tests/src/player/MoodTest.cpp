@@ -301,9 +301,8 @@ TEST_F(MoodPopupTest, AChoiceSendsThatMoodForThePlayingMVAndDisablesTheButton) {
     auto huds = ProgressHUD::allHUDsForView(*player_->view());
     ASSERT_FALSE(huds.empty());
     EXPECT_EQ(huds.back()->labelText(), "心情选取完成");
-    EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
-                            [](const auto& e) { return e.id == "moodTagSelected"; }),
-              1);
+    const auto ids = eventIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "moodTagSelected"), 1);
     ASSERT_TRUE(until([&] { return !server_->requestsOfType("check_mood").empty(); }));
     const auto sent = server_->requestsOfType("check_mood").at(0);
     EXPECT_EQ(sent.param("id"), "44") << "the fourth mood";
