@@ -1,5 +1,6 @@
 #include "src/services/DeviceTokenTools.h"
 
+#include "src/account/AccountTools.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/base/Config.h"
@@ -10,32 +11,11 @@
 #include "kit/net/RequestQueue.h"
 #include "kit/runtime/RunLoop.h"
 
-#include <cctype>
-
 namespace qelu {
 
 namespace {
 
 constexpr const char* kArea = "DeviceTokenTools";
-
-// https, or a host on this machine (the devserver).
-bool carriesSecretsSafely(std::string_view url) {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    const std::string u = lower(url);
-    if (u.rfind("https://", 0) == 0) return true;
-    if (u.rfind("http://", 0) != 0) return false;
-    std::string_view host = std::string_view(u).substr(7);
-    host = host.substr(0, host.find_first_of("/?#"));
-    if (auto at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
-    if (host.rfind("[::1]", 0) == 0) return true;
-    host = host.substr(0, host.find(':'));
-    return host == "localhost" || host.rfind("127.", 0) == 0;
-}
 
 } // namespace
 
@@ -68,7 +48,8 @@ void DeviceTokenTools::uploadDeviceTokenWithTarget(std::weak_ptr<OperationTarget
     successSel_ = std::move(successSel);
     failSel_ = std::move(failSel);
     const std::string url = registrationUrl(deviceToken);
-    if (!carriesSecretsSafely(url)) {
+    // The same rule as for account credentials: https, or a host on this machine (the devserver).
+    if (!AccountTools::isCredentialSafeURL(url)) {
         kit::logWarning(kArea, "the push registration goes only to an https host");
         perform(failSel_);
         return;

@@ -12,11 +12,11 @@
 #include "src/widgets/MyAlertView.h"
 
 #include "tests/src/protocol/SpineFixture.h"
+#include "tests/support/IdleWait.h"
 
 #include "devserver/ServicesApi.h"
 
 #include "kit/base/Config.h"
-#include "kit/render/Host.h"
 #include "kit/runtime/Application.h"
 #include "kit/storage/Files.h"
 #include "kit/ui/Label.h"
@@ -36,12 +36,7 @@ protected:
         return d;
     }
     bool untilIdle() {
-        const bool idle = until([&] {
-            env_->settle();
-            return !kit::render::PendingWork::shared().busy();
-        });
-        env_->settle();
-        return idle;
+        return kit::testing::untilIdle(*env_, [this](const std::function<bool()>& p) { return until(p); });
     }
     [[nodiscard]] std::size_t sent(const char* type) const { return server_->requestsOfType(type).size(); }
     static std::vector<std::shared_ptr<MyAlertView>> prompts(AppDelegate& d) {

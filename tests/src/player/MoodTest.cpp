@@ -4,6 +4,8 @@
 
 #include "PlayerScreenFixture.h"
 
+#include "tests/support/IdleWait.h"
+
 #include "src/player/MoodManager.h"
 #include "src/player/MoodSelectView.h"
 #include "src/player/VideoPlayerBottomPanel.h"
@@ -11,7 +13,6 @@
 
 #include "kit/base/FileIO.h"
 #include "kit/base/PropertyList.h"
-#include "kit/render/Host.h"
 #include "kit/storage/Files.h"
 #include "kit/storage/UserDefaults.h"
 #include "kit/ui/Button.h"
@@ -51,12 +52,7 @@ protected:
     }
     // Every request answered and its answer handled.
     bool untilIdle() {
-        const bool idle = until([&] {
-            env_->settle();
-            return !kit::render::PendingWork::shared().busy();
-        });
-        env_->settle();
-        return idle;
+        return kit::testing::untilIdle(*env_, [this](const std::function<bool()>& p) { return until(p); });
     }
 };
 

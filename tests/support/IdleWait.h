@@ -1,0 +1,22 @@
+#pragma once
+// Waiting until the app has nothing left in flight: no transfer or picture load runs any more
+// and every answer has been handled, however slowly a busy machine delivers them.
+
+#include "kit/render/Host.h"
+#include "kit/testing/Environment.h"
+
+#include <functional>
+
+namespace kit::testing {
+
+// `until` is the fixture's own way of turning the loop until a condition holds.
+inline bool untilIdle(Environment& env, const std::function<bool(const std::function<bool()>&)>& until) {
+    const bool idle = until([&] {
+        env.settle();
+        return !kit::render::PendingWork::shared().busy();
+    });
+    env.settle();
+    return idle;
+}
+
+} // namespace kit::testing
