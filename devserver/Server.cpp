@@ -8,6 +8,7 @@
 #include "devserver/Media.h"
 #include "devserver/MediaLibrary.h"
 #include "devserver/PlayerApi.h"
+#include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
 
 #include "kit/base/Config.h"
@@ -493,6 +494,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installLargeFile(*this);
     installAccountPages(*this);
     installServicesApi(*this);
+    installRandomWatchApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };
