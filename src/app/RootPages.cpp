@@ -3,6 +3,7 @@
 #include "src/app/PendingPageViewController.h"
 #include "src/browse/RecommendViewController.h"
 #include "src/browse/TopViewController.h"
+#include "src/player/RandomWatchViewController.h"
 
 namespace qelu {
 
@@ -12,8 +13,7 @@ std::vector<std::shared_ptr<kit::ui::ViewController>> makeRootPages() {
     pages.push_back(std::make_shared<TopViewController>());
     // SEAM(category page): CategoryViewController, from its interface file.
     pages.push_back(std::make_shared<PendingPageViewController>("CategoryViewController"));
-    // SEAM(random-watch page): RandomWatchViewController, from its interface file.
-    pages.push_back(std::make_shared<PendingPageViewController>("RandomWatchViewController"));
+    pages.push_back(std::make_shared<RandomWatchViewController>());
     return pages;
 }
 

@@ -8,6 +8,7 @@
 #include "src/player/VideoPlayer.h"
 #include "src/player/VideoPlayerPanelDelegate.h"
 #include "src/player/VideoSource.h"
+#include "src/player/VolumeLook.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
@@ -221,10 +222,7 @@ void VideoPlayerBottomPanel::makeProgressSlider() {
 void VideoPlayerBottomPanel::styleVolumeSlider() {
     const Rect f = volumeSlider_->frame();
     volumeSlider_->setFrame({f.x(), f.y(), f.width(), kVolumeSliderHeight});
-    volumeSlider_->setMinimumTrackImage(Image::named("movie_volume_full"), ControlStateNormal);
-    volumeSlider_->setMaximumTrackImage(Image::named("movie_volume_bg"), ControlStateNormal);
-    volumeSlider_->setThumbImage(Image::named("2x2"), ControlStateNormal);
-    volumeSlider_->setThumbImage(Image::named("2x2"), ControlStateHighlighted);
+    setVolumeSliderPictures(*volumeSlider_);
     addVolumeTap();
 }
 
@@ -325,12 +323,7 @@ void VideoPlayerBottomPanel::updatePlayModeButton() {
 }
 
 void VideoPlayerBottomPanel::updateMuteButton() {
-    const float volume = musicVolume();
-    const char* picture = volume == 0.0f  ? "movie_icon_mute"
-                          : volume < 0.3f ? "movie_icon_volume_less"
-                          : volume < 0.7f ? "movie_icon_volume_middle"
-                                          : "movie_icon_volume_full";
-    muteButton_->setImage(Image::named(picture), ControlStateNormal);
+    muteButton_->setImage(Image::named(volumeIconName(musicVolume())), ControlStateNormal);
 }
 
 void VideoPlayerBottomPanel::toggleHighlight(const std::shared_ptr<Button>& button) {

@@ -221,10 +221,9 @@ void ProtocolTools::requestFailed(kit::HttpRequest& request) {
 
 // ---- Cancelling
 
-void ProtocolTools::cancelProtocolRequest(std::string_view name) {
+void ProtocolTools::cancelProtocolRequest(std::string_view name, std::string_view key) {
     if (!requestQueue_) return;
-    requestQueue_->cancelIf(
-        [&](const kit::HttpRequest& r) { return kit::stringAt(r.userInfo(), "protocol") == name; });
+    requestQueue_->cancelIf([&](const kit::HttpRequest& r) { return kit::stringAt(r.userInfo(), key) == name; });
 }
 
 void ProtocolTools::cancelAllProtocolRequest() {

@@ -82,7 +82,8 @@ public:
     static void recordProtocolError(const kit::Dictionary& error);
 
     // Cancelled requests end without a callback.
-    void cancelProtocolRequest(std::string_view name); // whose info "protocol" is `name`
+    // Whose info names `name` under `key` (by convention "protocol").
+    void cancelProtocolRequest(std::string_view name, std::string_view key = "protocol");
     void cancelAllProtocolRequest();
     // Whose info holds this very object (by identity) under `key`.
     void cancelProtocolForObject(const void* object, std::string_view key);

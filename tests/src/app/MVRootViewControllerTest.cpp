@@ -116,14 +116,11 @@ TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
     EXPECT_EQ(root->navUI()->frame(), Rect(429, 655, 165, 39));
     EXPECT_EQ(root->viewControllers()[0]->className(), "RecommendViewController");
     EXPECT_EQ(root->viewControllers()[1]->className(), "TopViewController");
-    // The pages not built yet hold their slots under their own names.
-    const char* names[] = {"RecommendViewController", "TopViewController", "CategoryViewController",
-                           "RandomWatchViewController"};
-    for (int i = 2; i < 4; ++i) {
-        auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(root->viewControllers()[i]);
-        ASSERT_TRUE(pending) << i;
-        EXPECT_EQ(pending->pageName(), names[i]);
-    }
+    EXPECT_EQ(root->viewControllers()[3]->className(), "RandomWatchViewController");
+    // The page not built yet holds its slot under its own name.
+    auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(root->viewControllers()[2]);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->pageName(), "CategoryViewController");
     EXPECT_EQ(StorageTools::stringForKey("isfirstMv"), std::nullopt) << "only a launch sets it";
     EXPECT_EQ(MVRootViewController::shared(), nullptr) << "not the application delegate's root";
 }
