@@ -21,6 +21,10 @@ Styles:
   appicon   the app's icon: a white play mark on a rounded square of the accent colour
   tag     a pill inset in a clear picture, its title drawn over it by the app;
           options: color, border
+  round   a glyph on a round plate; options: glyph, color (plate, "#RRGGBB" or
+          "#RRGGBBAA"), glyph_color, ring (a hairline ring colour)
+  fade    a vertical gradient; options: top, bottom ("#RRGGBBAA")
+  cover   the random-watch cover: a warm gradient with faint MV tiles
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
 rank_badges(names) the chart's rank pictures.
@@ -50,6 +54,13 @@ WHITE = (1.0, 1.0, 1.0)
 def hex_color(text):
     text = text.lstrip("#")
     return tuple(int(text[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
+
+
+def hex_rgba(text):
+    """"#RRGGBB" (opaque) or "#RRGGBBAA"."""
+    text = text.lstrip("#")
+    alpha = int(text[6:8], 16) / 255.0 if len(text) == 8 else 1.0
+    return hex_color(text[:6]) + (alpha,)
 
 
 def darker(color, amount=0.16):
@@ -197,6 +208,30 @@ ARTWORK = [
     ("movie_tag2", 81, 44, "tag", {}),
     ("movie_tag3", 92, 44, "tag", {}),
     ("movie_tag4", 106, 44, "tag", {}),
+    # Random watch: control bar, opinion buttons, big button, cover, title bar, no-network title.
+    ("casual_btn_play_normal", 52, 52, "round", {"glyph": "play", "color": "#E8455C"}),
+    ("casual_btn_play_pressed", 52, 52, "round", {"glyph": "play", "color": "#C23A4D"}),
+    ("casual_btn_suspend_normal", 52, 52, "round", {"glyph": "pause", "color": "#E8455C"}),
+    ("casual_btn_suspend_pressed", 52, 52, "round", {"glyph": "pause", "color": "#C23A4D"}),
+    ("casual_btn_add_normal", 52, 52, "round", {"glyph": "plus", "color": "#FFFFFF26", "ring": "#E8E3D3"}),
+    ("casual_btn_add_pressed", 52, 52, "round", {"glyph": "plus", "color": "#FFFFFF4D", "ring": "#E8E3D3"}),
+    ("casual_btn_love_normal", 64, 64, "round", {"glyph": "heart", "color": "#30333B", "glyph_color": "#E8E3D3"}),
+    ("casual_btn_love_pressed", 64, 64, "round", {"glyph": "heart", "color": "#E8455C"}),
+    ("casual_btn_delete_normal", 64, 64, "round", {"glyph": "close", "color": "#30333B", "glyph_color": "#E8E3D3"}),
+    ("casual_btn_delete_pressed", 64, 64, "round", {"glyph": "close", "color": "#4A4E57", "glyph_color": "#E8E3D3"}),
+    ("casual_btn_next_normal", 64, 64, "round", {"glyph": "next", "color": "#30333B", "glyph_color": "#E8E3D3"}),
+    ("casual_btn_next_pressed", 64, 64, "round", {"glyph": "next", "color": "#4A4E57", "glyph_color": "#E8E3D3"}),
+    ("casual_loading_btn_normal", 192, 192, "round", {"glyph": "play", "color": "#E8455CE6", "ring": "#FFFFFF"}),
+    ("casual_loading_btn_pressed", 192, 192, "round", {"glyph": "play", "color": "#C23A4DE6", "ring": "#FFFFFF"}),
+    ("icon_pause_normal", 133, 134, "round", {"glyph": "none", "color": "#00000080", "ring": "#E8E3D3"}),
+    ("icon_pause_presssed", 133, 134, "round", {"glyph": "none", "color": "#000000B3", "ring": "#E8E3D3"}),
+    ("video_icon_paly2_normal", 56, 56, "icon", {"glyph": "play", "color": "#E8E3D3"}),
+    ("video_icon_paly2_pressed", 56, 56, "icon", {"glyph": "play", "color": "#FF5A00"}),
+    ("video_icon_pause_normal", 56, 56, "icon", {"glyph": "pause", "color": "#E8E3D3"}),
+    ("video_icon_pause_pressed", 56, 56, "icon", {"glyph": "pause", "color": "#FF5A00"}),
+    ("casual_cover", 1024, 610, "cover", {}),
+    ("casual_top_bg", 1024, 80, "fade", {"top": "#000000B3", "bottom": "#00000000"}),
+    ("casual_title_text", 159, 52, "label", {"text": "QeluLyrio", "color": "#E8455C", "size": 26}),
 ]
 
 
@@ -350,10 +385,38 @@ def glyph_check(ctx, cx, cy, s):
     ctx.stroke()
 
 
+def glyph_pause(ctx, cx, cy, s):
+    w, h = s * 0.24, s * 0.8
+    ctx.rectangle(cx - s * 0.34, cy - h / 2, w, h)
+    ctx.rectangle(cx + s * 0.10, cy - h / 2, w, h)
+    ctx.fill()
+
+
+def glyph_plus(ctx, cx, cy, s):
+    t = s * 0.14
+    ctx.rectangle(cx - s * 0.4, cy - t / 2, s * 0.8, t)
+    ctx.rectangle(cx - t / 2, cy - s * 0.4, t, s * 0.8)
+    ctx.fill()
+
+
+def glyph_next(ctx, cx, cy, s):
+    glyph_play(ctx, cx - s * 0.08, cy, s * 0.85)
+    ctx.rectangle(cx + s * 0.3, cy - s * 0.38, s * 0.12, s * 0.76)
+    ctx.fill()
+
+
+def glyph_none(ctx, cx, cy, s):
+    pass
+
+
 GLYPHS = {
     "close": glyph_close,
     "check": glyph_check,
     "play": glyph_play,
+    "pause": glyph_pause,
+    "plus": glyph_plus,
+    "next": glyph_next,
+    "none": glyph_none,
     "heart": glyph_heart,
     "refresh": glyph_refresh,
     "download": glyph_download,
@@ -502,9 +565,60 @@ def style_tag(ctx, w, h, opts):
     ctx.stroke()
 
 
+def style_round(ctx, w, h, opts):
+    r = min(w, h) / 2.0 - 1.0
+    cx, cy = w / 2.0, h / 2.0
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    ctx.set_source_rgba(*hex_rgba(opts.get("color", "#E8455C")))
+    ctx.fill()
+    if "ring" in opts:
+        ctx.arc(cx, cy, r - 0.75, 0, 2 * math.pi)
+        ctx.set_source_rgba(*hex_rgba(opts["ring"]))
+        ctx.set_line_width(1.5)
+        ctx.stroke()
+    ctx.set_source_rgba(*hex_rgba(opts.get("glyph_color", "#FFFFFF")))
+    size = r * 0.9
+    # A play triangle looks centred a little right of the middle.
+    shift = size * 0.08 if opts["glyph"] in ("play", "next") else 0.0
+    GLYPHS[opts["glyph"]](ctx, cx + shift, cy, size)
+
+
+def style_fade(ctx, w, h, opts):
+    gradient = cairo.LinearGradient(0, 0, 0, h)
+    gradient.add_color_stop_rgba(0, *hex_rgba(opts["top"]))
+    gradient.add_color_stop_rgba(1, *hex_rgba(opts["bottom"]))
+    ctx.rectangle(0, 0, w, h)
+    ctx.set_source(gradient)
+    ctx.fill()
+
+
+def style_cover(ctx, w, h, opts):
+    gradient = cairo.LinearGradient(0, 0, w, h)
+    gradient.add_color_stop_rgb(0, *hex_color("#2B2420"))
+    gradient.add_color_stop_rgb(1, *hex_color("#14161A"))
+    ctx.rectangle(0, 0, w, h)
+    ctx.set_source(gradient)
+    ctx.fill()
+    # Rows of faint MV tiles drifting across, brighter towards the middle.
+    tile_w, tile_h, gap = 150, 88, 18
+    for row in range(-1, int(h / (tile_h + gap)) + 2):
+        offset = (row * 61) % (tile_w + gap)
+        for col in range(-1, int(w / (tile_w + gap)) + 2):
+            x = col * (tile_w + gap) - offset
+            y = row * (tile_h + gap) + 20
+            mid = abs((x + tile_w / 2.0) / w - 0.5) + abs((y + tile_h / 2.0) / h - 0.5)
+            alpha = max(0.03, 0.16 - mid * 0.18)
+            rounded_rect(ctx, x, y, tile_w, tile_h, 6)
+            ctx.set_source_rgba(0.91, 0.27, 0.36, alpha if (row + col) % 3 == 0 else alpha * 0.5)
+            ctx.fill()
+
+
 STYLES = {
     "appicon": style_appicon,
     "checkbox": style_checkbox,
+    "round": style_round,
+    "fade": style_fade,
+    "cover": style_cover,
     "button": style_button,
     "panel": style_panel,
     "icon": style_icon,

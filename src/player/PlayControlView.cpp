@@ -232,7 +232,7 @@ void PlayControlView::volumeChanged(const kit::Notification& notification) {
 }
 
 void PlayControlView::updateVolumeView() {
-    voiceBtn_->setBackgroundImage(Image::named(volumeIconName(voiceSlider_->value())), ControlStateNormal);
+    voiceBtn_->setBackgroundImage(Image::named(volumeIconName(float(voiceSlider_->value()))), ControlStateNormal);
 }
 
 void PlayControlView::clickVoice() {

@@ -4,6 +4,7 @@
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/InterfaceBuilder.h"
 #include "kit/ui/Label.h"
 
@@ -12,8 +13,8 @@ namespace qelu {
 using namespace kit::ui;
 
 namespace {
-// The bar over the top of the video. The two plain labels of the file stay hidden under the
-// marquee, which shows the name and the singer in their colours.
+// The bar over the top of the video, on a shade. The two plain labels of the file stay hidden
+// under the marquee, which shows the name and the singer in their colours.
 const Rect kFrame{0, 0, 1024, 80};
 const Rect kSingerFrame{170, 45, 550, 22};
 const Rect kShareFrame{944, 14, 64, 44};
@@ -25,6 +26,10 @@ constexpr double kTitlePause = 2.0;
 struct PlayerTitleViewOutlets {
     static InterfaceObjects build(const std::shared_ptr<Responder>& /*owner*/) {
         auto bar = std::make_shared<PlayerTitleView>(kFrame);
+        // A shade behind the title, so it reads over a bright picture too.
+        auto shade = std::make_shared<ImageView>(Rect(0, 0, kFrame.width(), kFrame.height()));
+        shade->setImage(Image::named("casual_top_bg"));
+        bar->addSubview(shade);
         bar->tltleLabel_ = std::make_shared<Label>(PlayerTitleView::kTitleFrame);
         bar->nameLabel_ = std::make_shared<Label>(kSingerFrame);
         bar->tltleLabel_->setHidden(true);

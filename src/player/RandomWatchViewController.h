@@ -173,6 +173,7 @@ public:
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& backIV() const { return backIV_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& firstBtn() const { return firstBtn_; }
     [[nodiscard]] const std::shared_ptr<NoNetView>& noNetView() const { return noNetView_; }
+    [[nodiscard]] const std::shared_ptr<ProtocolTools>& protocolTools() const { return protocolTools_; }
     [[nodiscard]] const std::vector<VideoPtr>& listVideosArray() const { return listVideosArray_; }
     [[nodiscard]] int totalCount() const { return totalCount_; }
     [[nodiscard]] bool isLoadingOrPlaying() const { return isLoadingOrPlaying_; }

@@ -15,10 +15,11 @@ void setVolumeSliderPictures(Slider& slider) {
     }
 }
 
-const char* volumeIconName(double volume) {
-    if (volume <= 0) return "movie_icon_mute";
-    if (volume < 0.3) return "movie_icon_volume_less";
-    if (volume < 0.7) return "movie_icon_volume_middle";
+const char* volumeIconName(float volume) {
+    // In the volume's own precision, so a volume set to 0.3 reads as 0.3.
+    if (volume <= 0.0f) return "movie_icon_mute";
+    if (volume < 0.3f) return "movie_icon_volume_less";
+    if (volume < 0.7f) return "movie_icon_volume_middle";
     return "movie_icon_volume_full";
 }
 

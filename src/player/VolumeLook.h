@@ -14,6 +14,6 @@ void setVolumeSliderPictures(kit::ui::Slider& slider);
 
 // Nothing (0 or less) "movie_icon_mute", below 0.3 "movie_icon_volume_less", below 0.7
 // "movie_icon_volume_middle", else "movie_icon_volume_full".
-[[nodiscard]] const char* volumeIconName(double volume);
+[[nodiscard]] const char* volumeIconName(float volume);
 
 } // namespace qelu

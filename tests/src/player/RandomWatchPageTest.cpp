@@ -1,0 +1,373 @@
+// The random-watch page over the devserver: the first play asks the server for an MV and plays
+// it inline; the visitor's cookie round trip and the signed-out parameters; like, don't show
+// again and next; unavailable MVs; leaving the page and the sleep timer.
+
+#include "RandomWatchFixture.h"
+
+#include "src/player/AutoScrollLabel.h"
+#include "src/player/PlayerContainer.h"
+
+#include "kit/base/Json.h"
+#include "kit/base/Strings.h"
+#include "kit/services/Analytics.h"
+#include "kit/ui/ImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace random_watch_test {
+namespace {
+
+using kit::Value;
+constexpr const char* kGet = RandomWatchViewController::kGetLikeVideo;
+constexpr const char* kFav = RandomWatchViewController::kFavLikeVideo;
+constexpr const char* kDelete = RandomWatchViewController::kDeleteLikeVideo;
+
+// The parameters as the server received them, "signature" left out.
+std::map<std::string, std::string> paramsOf(const devserver::Request& r) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, value] : r.params.value_or(kit::Dictionary{}))
+        if (key != "signature") out[key] = value.stringWithObject().value_or("<" + kit::json::write(value) + ">");
+    return out;
+}
+
+TEST_F(RandomWatchTest, TheFirstPlayTapAsksForAnMVAndPlaysItInline) {
+    pool({4, 5});
+    for (const char* how : {"big button", "cover"}) {
+        SCOPED_TRACE(how);
+        server_->clearRequests();
+        auto& vc = *page_;
+        // Nothing is asked for until the listener wants to watch.
+        EXPECT_TRUE(sent(kGet).empty());
+        EXPECT_FALSE(vc.backIV()->isHidden());
+        EXPECT_EQ(vc.backIV()->frame(), Rect(0, 20, 1024, 610));
+        EXPECT_EQ(vc.firstBtn()->frame(), Rect(416, 250, 192, 192));
+        EXPECT_EQ(backgroundOf(*vc.firstBtn()), "casual_loading_btn_normal");
+        EXPECT_EQ(backgroundOf(*vc.firstBtn(), ControlStateHighlighted), "casual_loading_btn_pressed");
+        EXPECT_EQ(VideoPlayer::sharedInstance()->delegate(), vc.playerContainer());
+
+        if (std::string(how) == "cover")
+            touches_.tap(200, 150);
+        else
+            tapPlay();
+        EXPECT_TRUE(vc.backIV()->isHidden());
+        EXPECT_TRUE(loadingShown());
+        ASSERT_TRUE(answered(kGet));
+        auto queue = PlayListManager::sharedInstance();
+        EXPECT_EQ(queue->videoSource(), VideoSourceRandom);
+        ASSERT_EQ(queue->playList().size(), 1u);
+        EXPECT_EQ(playing()->flvid, mv(4).flvid);
+        EXPECT_EQ(queue->totalcount(), 2) << "the entry's \"num\"";
+        EXPECT_EQ(vc.totalCount(), 2);
+
+        ASSERT_TRUE(untilState(VideoPlayerStatePlay));
+        EXPECT_EQ(server_->requests("/mobile/" + mv(4).flvid + "/").size(), 1u);
+        // Inline: the engine's view right under the video area's picture, nothing over it.
+        auto engineView = VideoPlayer::sharedInstance()->view();
+        const auto& subs = vc.playerContainer()->subviews();
+        auto at = std::find(subs.begin(), subs.end(), engineView);
+        ASSERT_NE(at, subs.end());
+        EXPECT_EQ(*(at + 1), vc.playerContainer()->backgroundView());
+        EXPECT_FALSE(loadingShown());
+        EXPECT_TRUE(vc.firstBtn()->isHidden());
+        EXPECT_EQ(backgroundOf(*vc.playControlView()->playBtn()), "casual_btn_suspend_normal");
+        EXPECT_EQ(vc.playerTitleView()->titleLabel()->text(), mv(4).title);
+        EXPECT_EQ(vc.playerTitleView()->nameLabel()->text(), mv(4).singer);
+        EXPECT_TRUE(vc.playerTitleView()->shareBtn()->isEnabled());
+        ASSERT_FALSE(navTool_.empty());
+        EXPECT_EQ(navTool_.back(), "hideNavTool");
+        if (std::string(how) == "big button") shot("random-watch-playing.png");
+
+        // The same page again, from scratch, for the cover, and a new visitor.
+        VideoPlayer::sharedInstance()->end();
+        StorageTools::removeValueForKey("cookie_id");
+        page_ = std::make_shared<RandomWatchViewController>();
+        window_->setRootViewController(page_);
+    }
+}
+
+TEST_F(RandomWatchTest, AnAnswerBeforeAnyPlayTapOnlyFillsTheQueue) {
+    pool({6, 7});
+    tap(*page_->playerControlSongView()->nextBtn());
+    EXPECT_FALSE(page_->playerControlSongView()->nextBtn()->isEnabled()) << "until the answer";
+    ASSERT_TRUE(answered(kGet));
+    EXPECT_EQ(kit::Analytics::shared().events("randomNext").size(), 1u);
+    auto queue = PlayListManager::sharedInstance();
+    EXPECT_EQ(queue->videoSource(), VideoSourceRandom);
+    ASSERT_TRUE(playing());
+    EXPECT_EQ(playing()->flvid, mv(6).flvid);
+    EXPECT_FALSE(page_->isAllowPlay());
+    settleAnswers();
+    EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
+    EXPECT_TRUE(server_->requests("/mobile/" + mv(6).flvid + "/").empty());
+    EXPECT_TRUE(logins_.empty()) << "next needs no login";
+}
+
+TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
+    pool({1, 2, 3});
+    signIn();
+    const auto& user = server_->catalogue().users.at(0);
+    // The first request of an installation carries no visitor and so nothing after it, even
+    // for a signed-in listener.
+    tapPlay();
+    ASSERT_TRUE(answered(kGet, 1));
+    EXPECT_EQ(paramsOf(sent(kGet)[0]), (std::map<std::string, std::string>{{"type", kGet}, {"app_type", "ipad"}}));
+    EXPECT_EQ(kit::stringAt(sent(kGet)[0].params.value(), "type"), kGet);
+    const auto cookie = StorageTools::stringForKey("cookie_id");
+    ASSERT_TRUE(cookie && !cookie->empty());
+
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::string userId, userHex;
+    } cases[] = {
+        {"signed in", [] {}, user.userid, user.userHex},
+        {"signed out", [] { StorageTools::removeValueForKey("user_hex"); }, "userID", "userHex"},
+        {"empty credential", [] { StorageTools::saveValueWithKey("user_hex", Value("")); }, "userID", "userHex"},
+    };
+    std::size_t count = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        tap(*page_->playerControlSongView()->nextBtn());
+        ASSERT_TRUE(answered(kGet, ++count));
+        EXPECT_EQ(paramsOf(sent(kGet).back()), (std::map<std::string, std::string>{{"type", kGet},
+                                                                                  {"app_type", "ipad"},
+                                                                                  {"cookie_id", *cookie},
+                                                                                  {"user_id", c.userId},
+                                                                                  {"user_hex", c.userHex}}));
+        EXPECT_EQ(StorageTools::stringForKey("cookie_id"), cookie) << "the server keeps the visitor";
+    }
+
+    // Signed out, like and don't-show send nothing: the login sheet opens over the page
+    // instead, with the MV paused until it closes.
+    StorageTools::removeValueForKey("user_hex");
+    ASSERT_TRUE(untilState(VideoPlayerStatePlay));
+    auto engine = VideoPlayer::sharedInstance();
+    for (const auto& button : {page_->playerControlSongView()->goodBtn(), page_->playerControlSongView()->delBtn()}) {
+        const auto opened = logins_.size();
+        tap(*button);
+        ASSERT_EQ(logins_.size(), opened + 1);
+        EXPECT_EQ(logins_.back(), page_);
+        EXPECT_TRUE(page_->isShowLoginView());
+        EXPECT_EQ(engine->state(), VideoPlayerStatePause);
+        page_->loginViewDismiss();
+        EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
+        EXPECT_FALSE(page_->isShowLoginView());
+    }
+    settleAnswers();
+    EXPECT_TRUE(sent(kFav).empty());
+    EXPECT_TRUE(sent(kDelete).empty());
+    EXPECT_EQ(sent(kGet).size(), count);
+}
+
+TEST_F(RandomWatchTest, LikeTogglesAtOnceAndKeepsWhatTheServerKnows) {
+    pool({8, 9});
+    signIn();
+    playFirst();
+    auto& heart = *page_->playerControlSongView()->goodBtn();
+    const auto cookie = StorageTools::stringForKey("cookie_id").value_or("");
+
+    // Like: the heart fills at the tap, before any answer.
+    tap(heart);
+    EXPECT_EQ(pictureOf(heart), "casual_btn_love_pressed");
+    EXPECT_FALSE(heart.isEnabled());
+    ASSERT_TRUE(answered(kFav, 1));
+    EXPECT_EQ(kit::Analytics::shared().events("randomFavorite").size(), 1u);
+    auto first = paramsOf(sent(kFav)[0]);
+    EXPECT_EQ(first["action"], "like");
+    EXPECT_EQ(first["flvid"], mv(8).flvid);
+    EXPECT_EQ(first["cookie_id"], cookie);
+    EXPECT_EQ(first["dbid"], "");
+    EXPECT_EQ(first["user_id"], server_->catalogue().users[0].userid);
+    EXPECT_EQ(playing()->isLike, "like");
+    const auto dbid = StorageTools::stringForKey("fav_like_video_dbid");
+    ASSERT_TRUE(dbid && !dbid->empty());
+
+    // Again: unlike, with the record the server gave.
+    tap(heart);
+    EXPECT_EQ(pictureOf(heart), "casual_btn_love_normal");
+    ASSERT_TRUE(answered(kFav, 2));
+    EXPECT_EQ(paramsOf(sent(kFav)[1])["action"], "dislike");
+    EXPECT_EQ(paramsOf(sent(kFav)[1])["dbid"], *dbid);
+    EXPECT_EQ(playing()->isLike, "dislike");
+
+    // Refused by the server, or never answered: the heart goes back to what it was.
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* toast;
+    } cases[] = {
+        {"refused",
+         [&] {
+             server_->handle(kFav, [](const devserver::ApiRequest&) {
+                 return kit::Value(kit::Dictionary{{"num", Value(0)},
+                                                   {"error", Value(kit::Dictionary{{"code", Value(-2)},
+                                                                                   {"action", Value("like")}})}});
+             });
+         },
+         ""},
+        {"failed", [&] { server_->setFaultForType(kFav, devserver::Fault::htmlPage()); },
+         "网络不给力，请检查网络连接"},
+    };
+    std::size_t count = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        tap(heart);
+        EXPECT_EQ(pictureOf(heart), "casual_btn_love_pressed");
+        ASSERT_TRUE(answered(kFav, ++count));
+        EXPECT_EQ(pictureOf(heart), "casual_btn_love_normal");
+        EXPECT_EQ(playing()->isLike, "dislike");
+        EXPECT_EQ(toastText(), c.toast);
+    }
+}
+
+TEST_F(RandomWatchTest, DontShowAgainStopsTheMVAndTheServerNeverServesItToTheVisitorAgain) {
+    pool({1, 2});
+    signIn();
+    playFirst();
+    ASSERT_EQ(playing()->flvid, mv(1).flvid);
+    const auto cookie = StorageTools::stringForKey("cookie_id").value_or("");
+
+    const auto movie = VideoPlayer::sharedInstance()->player();
+    tap(*page_->playerControlSongView()->delBtn());
+    // The MV goes at once and the next is asked for.
+    EXPECT_NE(VideoPlayer::sharedInstance()->player(), movie) << "stopped";
+    EXPECT_EQ(kit::Analytics::shared().events("randomDelete").size(), 1u);
+    ASSERT_TRUE(answered(kDelete, 1));
+    ASSERT_TRUE(answered(kGet, 2));
+    auto request = paramsOf(sent(kDelete)[0]);
+    EXPECT_EQ(request["flvid"], mv(1).flvid);
+    EXPECT_EQ(request["cookie_id"], cookie);
+    EXPECT_EQ(request["dbid"], "");
+    EXPECT_TRUE(StorageTools::valueForKey("delete_like_video_dbid"));
+
+    std::set<std::string> served;
+    for (std::size_t n = 3; n <= 6; ++n) {
+        tap(*page_->playerControlSongView()->nextBtn());
+        ASSERT_TRUE(answered(kGet, n));
+        served.insert(playing()->flvid.value_or(""));
+    }
+    EXPECT_EQ(served, std::set<std::string>{mv(2).flvid});
+    ASSERT_TRUE(untilState(VideoPlayerStatePlay)) << "next plays the new MV";
+}
+
+TEST_F(RandomWatchTest, UnavailableMVsAreSkippedThreeTimesInARowThenThePageWaits) {
+    pool({1, 2, 3, 4, 5});
+    // No MV has a stream list.
+    server_->route("POST", "/mobile/*", [](const devserver::Request&) {
+        return devserver::Reply::json(kit::Value(kit::Dictionary{{"info", Value("gone")}}));
+    });
+    tapPlay();
+    std::vector<std::string> toasts;
+    ASSERT_TRUE(until([&] {
+        const auto t = toastText();
+        if (!t.empty() && (toasts.empty() || toasts.back() != t)) toasts.push_back(t);
+        return sent(kGet).size() == 4 && t == kit::localizedString("video_error");
+    }));
+    settleAnswers();
+    EXPECT_EQ(sent(kGet).size(), 4u) << "no fifth lookup";
+    EXPECT_EQ(toasts.front(), kit::localizedString("video_unavailable"));
+    EXPECT_FALSE(loadingShown());
+    EXPECT_FALSE(page_->isLoadingOrPlaying());
+    EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
+    EXPECT_EQ(backgroundOf(*page_->playControlView()->playBtn()), "casual_btn_play_normal");
+    EXPECT_EQ(navTool_.back(), "showNavTool");
+    // The listener asks again: a new MV.
+    tap(*page_->playControlView()->playBtn());
+    ASSERT_TRUE(answered(kGet, 5));
+}
+
+// ---- Leaving
+
+TEST_F(RandomWatchTest, LeavingStopsALoadingMVAndPausesAPlayingOne) {
+    pool({1, 2});
+    // Loading: the lookup is cancelled with the movie player.
+    profileStreams(400, 0); // never buffers: the MV stays loading
+    tapPlay();
+    ASSERT_TRUE(answered(kGet));
+    ASSERT_TRUE(until([] { return VideoPlayer::sharedInstance()->state() == VideoPlayerStateLoading; }));
+    navTool_.clear();
+    const auto movie = VideoPlayer::sharedInstance()->player();
+    leave();
+    EXPECT_NE(VideoPlayer::sharedInstance()->player(), movie) << "stopped";
+    EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
+    EXPECT_FALSE(page_->isLoadingOrPlaying());
+    EXPECT_EQ(navTool_, std::vector<std::string>{"showNavTool"});
+    comeBack();
+    EXPECT_FALSE(loadingShown()) << "the engine's replay took it down";
+    EXPECT_FALSE(page_->backIV()->isHidden()) << "idle again: the cover";
+
+    // Playing: paused, and kept paused while away.
+    profileStreams(400);
+    playFirst();
+    leave();
+    auto engine = VideoPlayer::sharedInstance();
+    EXPECT_EQ(engine->state(), VideoPlayerStatePause);
+    engine->play();
+    EXPECT_EQ(engine->state(), VideoPlayerStatePause) << "an MV that starts while away is paused at once";
+    comeBack();
+    EXPECT_EQ(engine->delegate(), page_->playerContainer());
+    EXPECT_FALSE(page_->firstBtn()->isHidden()) << "the resume button";
+    EXPECT_EQ(page_->firstBtn()->frame(), Rect(442, 277, 133, 134));
+    EXPECT_EQ(backgroundOf(*page_->firstBtn()), "icon_pause_normal");
+    EXPECT_EQ(backgroundOf(*page_->firstBtn(), ControlStateHighlighted), "icon_pause_presssed");
+    EXPECT_EQ(pictureOf(*page_->firstBtn()), "video_icon_paly2_normal");
+    tapPlay();
+    EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
+}
+
+TEST_F(RandomWatchTest, ALateAnswerNeverReachesTheQueueOrTheEngineOfAnotherScreen) {
+    pool({1, 2});
+    server_->setFaultForType(kGet, devserver::Fault::delay(60));
+    tapPlay();
+    ASSERT_TRUE(env_->runUntil([&] { return sent(kGet).size() == 1; }));
+    ASSERT_EQ(page_->protocolTools()->pendingRequestCount(), 1);
+    leave();
+    // The page's request goes with it (long before its answer could); next can ask again.
+    EXPECT_TRUE(env_->runUntil([&] { return page_->protocolTools()->pendingRequestCount() == 0; }));
+    EXPECT_TRUE(page_->playerControlSongView()->nextBtn()->isEnabled());
+    server_->clearFaults();
+
+    // An answer that arrives all the same, after another screen filled the one queue as a play
+    // entry does, is kept for the page's next play only.
+    fillQueue(VideoSourceRecommend, 3, 1);
+    auto queue = PlayListManager::sharedInstance();
+    kit::Value entry = server_->catalogue().videoJson(mv(2), server_->baseUrl());
+    entry["cookie_id"] = "late";
+    entry["num"] = 7;
+    page_->protocolFinish({{RandomWatchViewController::kRequestType, Value(kGet)},
+                           {"result", Value(kit::Dictionary{{"num", Value(1)}, {"data", Value(kit::Array{entry})}})}});
+    EXPECT_EQ(queue->videoSource(), VideoSourceRecommend);
+    EXPECT_EQ(queue->playList().size(), 3u);
+    EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
+    ASSERT_EQ(page_->listVideosArray().size(), 1u);
+    EXPECT_EQ(page_->listVideosArray()[0]->flvid, mv(2).flvid);
+    EXPECT_EQ(page_->totalCount(), 7);
+}
+
+TEST_F(RandomWatchTest, TheSleepTimerLeavesTheIdleLookWithTheMenuButton) {
+    pool({1, 2});
+    playFirst();
+    EXPECT_EQ(navTool_.back(), "hideNavTool");
+    const auto movie = VideoPlayer::sharedInstance()->player();
+    kit::NotificationCenter::defaultCenter().post("stopTimer");
+    settleAnswers();
+    auto engine = VideoPlayer::sharedInstance();
+    EXPECT_NE(engine->player(), movie) << "stopped";
+    EXPECT_EQ(engine->state(), VideoPlayerStateIdle);
+    EXPECT_EQ(navTool_.back(), "showNavTool");
+    EXPECT_FALSE(page_->isLoadingOrPlaying());
+    EXPECT_FALSE(loadingShown());
+    EXPECT_EQ(backgroundOf(*page_->playControlView()->playBtn()), "casual_btn_play_normal");
+    EXPECT_EQ(pictureOf(*page_->firstBtn()), "video_icon_paly2_normal");
+    // The next play asks for a new MV.
+    tap(*page_->playControlView()->playBtn());
+    ASSERT_TRUE(answered(kGet, 2));
+    ASSERT_TRUE(untilState(VideoPlayerStatePlay));
+}
+
+} // namespace
+} // namespace random_watch_test
