@@ -401,8 +401,7 @@ void RandomWatchViewController::goodSong() {
 
 void RandomWatchViewController::revertLike() {
     // The heart shows what the server knows: the tap's change goes when the like did not.
-    if (!likeVideo_) return;
-    likeVideo_->isLike = likeBefore_;
+    if (likeVideo_) likeVideo_->isLike = likeBefore_;
     if (likeVideo_ == playingVideo()) setLikePicture(likeBefore_);
 }
 

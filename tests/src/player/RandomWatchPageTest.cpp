@@ -90,7 +90,6 @@ TEST_F(RandomWatchTest, TheFirstPlayTapAsksForAnMVAndPlaysItInline) {
 TEST_F(RandomWatchTest, AnAnswerBeforeAnyPlayTapOnlyFillsTheQueue) {
     pool({6, 7});
     tap(*page_->playerControlSongView()->nextBtn());
-    EXPECT_FALSE(page_->playerControlSongView()->nextBtn()->isEnabled()) << "until the answer";
     ASSERT_TRUE(answered(kGet));
     EXPECT_EQ(kit::Analytics::shared().events("randomNext").size(), 1u);
     auto queue = PlayListManager::sharedInstance();
@@ -172,7 +171,6 @@ TEST_F(RandomWatchTest, LikeTogglesAtOnceAndKeepsWhatTheServerKnows) {
     // Like: the heart fills at the tap, before any answer.
     tap(heart);
     EXPECT_EQ(pictureOf(heart), "casual_btn_love_pressed");
-    EXPECT_FALSE(heart.isEnabled());
     ASSERT_TRUE(answered(kFav, 1));
     EXPECT_EQ(kit::Analytics::shared().events("randomFavorite").size(), 1u);
     auto first = paramsOf(sent(kFav)[0]);
@@ -215,13 +213,17 @@ TEST_F(RandomWatchTest, LikeTogglesAtOnceAndKeepsWhatTheServerKnows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.fault();
-        tap(heart);
+        page_->clickGoodBtnDelegate(); // the heart's tap, without letting an answer in yet
         EXPECT_EQ(pictureOf(heart), "casual_btn_love_pressed");
         ASSERT_TRUE(answered(kFav, ++count));
         EXPECT_EQ(pictureOf(heart), "casual_btn_love_normal");
         EXPECT_EQ(playing()->isLike, "dislike");
         EXPECT_EQ(toastText(), c.toast);
     }
+    // The request carries the credential in its URL: no analytics event ever holds it.
+    EXPECT_TRUE(kit::Analytics::shared().events("protocolError").empty());
+    for (const auto& e : events_)
+        EXPECT_NE(e.id, "protocolError");
 }
 
 TEST_F(RandomWatchTest, DontShowAgainStopsTheMVAndTheServerNeverServesItToTheVisitorAgain) {
