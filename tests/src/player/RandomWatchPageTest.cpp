@@ -5,6 +5,7 @@
 #include "RandomWatchFixture.h"
 
 #include "src/player/AutoScrollLabel.h"
+#include "src/browse/BrowseHooks.h"
 #include "src/player/PlayerContainer.h"
 
 #include "kit/base/Json.h"
@@ -369,6 +370,92 @@ TEST_F(RandomWatchTest, TheSleepTimerLeavesTheIdleLookWithTheMenuButton) {
     tap(*page_->playControlView()->playBtn());
     ASSERT_TRUE(answered(kGet, 2));
     ASSERT_TRUE(untilState(VideoPlayerStatePlay));
+}
+
+
+TEST_F(RandomWatchTest, WithoutNetworkThePageShowsItsNoNetworkViewAndRefreshPlays) {
+    pool({3});
+    kit::Reachability::shared()->setForcedStatus(0);
+    tapPlay();
+    auto noNet = page_->noNetView();
+    ASSERT_TRUE(noNet);
+    EXPECT_EQ(noNet->superview(), page_->view());
+    EXPECT_EQ(noNet->frame(), Rect(0, 0, 1024, 788));
+    EXPECT_EQ(noNet->titleIV()->image()->name(), "casual_title_text");
+    EXPECT_EQ(noNet->titleIV()->frame().x(), 50);
+    EXPECT_EQ(noNet->titleIV()->frame().size, Size(159, 52));
+    EXPECT_FALSE(noNet->titleIV()->isHidden());
+    EXPECT_EQ(toastText(), kit::localizedString("nonetwork"));
+    EXPECT_TRUE(sent(kGet).empty());
+
+    kit::Reachability::shared()->setForcedStatus(2);
+    TouchDriver::wait(3); // the overlay holds the touches for its 2 s, then fades
+    EXPECT_EQ(toastText(), "");
+    tap(*noNet->refreshBtn());
+    EXPECT_EQ(noNet->superview(), nullptr);
+    ASSERT_TRUE(answered(kGet));
+    EXPECT_TRUE(untilState(VideoPlayerStatePlay));
+}
+
+TEST_F(RandomWatchTest, TheAddAndShareButtonsReachTheSongListsAndTheSharePanel) {
+    pool({3});
+    signIn();
+    playFirst();
+    std::size_t lists = 0;
+    int fetches = 0;
+    std::vector<std::string> added, checked;
+    std::vector<double> shownAt;
+    bool popupUp = false;
+    std::function<void()> storeDelegate;
+    auto& songs = playerSongListSlots();
+    songs.songlistCount = [&] { return lists; };
+    songs.doGetAllSongList = [&] { ++fetches; };
+    songs.doAddSongToDefaultSongList = [&](const std::string& flvid) { added.push_back(flvid); };
+    auto& browse = browseHooks();
+    browse.showSongListView = [&](const std::shared_ptr<View>& host, double offset) {
+        EXPECT_EQ(host, page_->view());
+        shownAt.push_back(offset);
+        popupUp = true;
+    };
+    browse.dismissSongListView = [&] { popupUp = false; };
+    browse.doCheckVideo = [&](const std::string& flvid) { checked.push_back(flvid); };
+    auto& slots = randomWatchSlots();
+    slots.isSongListViewShown = [&] { return popupUp; };
+    slots.setSongListDelegate = [&](std::function<void()> autoHide) { storeDelegate = std::move(autoHide); };
+
+    auto& add = *page_->playControlView()->likeBtn();
+    page_->showControlPanel();
+    tap(add); // no lists yet: they are fetched
+    EXPECT_EQ(fetches, 1);
+    lists = 1; // only the default list: straight in
+    tap(add);
+    EXPECT_EQ(added, std::vector<std::string>{mv(3).flvid});
+    lists = 3; // several: the popup, over the page, 277 points up
+    tap(add);
+    EXPECT_EQ(shownAt, std::vector<double>{277});
+    EXPECT_EQ(checked, std::vector<std::string>{mv(3).flvid});
+    ASSERT_TRUE(storeDelegate);
+    // The panels stay while the popup is up, and go with it.
+    TouchDriver::wait(6);
+    EXPECT_TRUE(page_->isPanelShown());
+    storeDelegate(); // the popup closes by itself
+    TouchDriver::wait(5.1);
+    EXPECT_FALSE(page_->isPanelShown());
+    EXPECT_FALSE(popupUp);
+
+    // Share: the panel opens over the page, which pauses until it closes.
+    std::vector<int> shares;
+    slots.showShareView = [&](const std::shared_ptr<ViewController>& host, int uiType) {
+        EXPECT_EQ(host, page_);
+        shares.push_back(uiType);
+    };
+    page_->showControlPanel();
+    tap(*page_->playerTitleView()->shareBtn());
+    EXPECT_EQ(shares, std::vector<int>{2});
+    auto engine = VideoPlayer::sharedInstance();
+    EXPECT_EQ(engine->state(), VideoPlayerStatePause);
+    kit::NotificationCenter::defaultCenter().post("shareViewRemoveFromSuperview");
+    EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
 }
 
 } // namespace
