@@ -200,7 +200,7 @@ private:
     void setLikePicture(const Text& isLike);
     void revertLike();
     void send(const char* type, kit::Params params);
-    // The parameters every request starts with, the credential pair for a listener signed in.
+    // A setting as stored (a request's parameter list ends where one is missing).
     [[nodiscard]] static std::optional<kit::Value> stored(const char* key);
 
     std::shared_ptr<PlayerContainer> playerContainer_;
