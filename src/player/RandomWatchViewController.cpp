@@ -158,12 +158,6 @@ std::shared_ptr<RandomWatchViewController> RandomWatchViewController::self() {
 void RandomWatchViewController::viewDidLoad() {
     auto me = self();
     auto page = view();
-    if (!backIV_) {
-        // A view set from outside: the cover and the big button still belong to the page.
-        auto objects = RandomWatchViewControllerOutlets::build(me);
-        for (const auto& v : objects.first()->subviews())
-            page->addSubview(v);
-    }
 
     playerContainer_ = PlayerContainer::fromInterface(me);
     playerContainer_->setFrame(kVideoFrame);
