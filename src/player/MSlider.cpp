@@ -22,8 +22,10 @@ struct MSliderOutlets {
         auto slider = std::make_shared<MSlider>(kFrame);
         slider->setBackgroundColor(Color::clear());
         slider->img1_ = std::make_shared<ImageView>(kTrackFrame);
-        slider->img2_ = std::make_shared<ImageView>(Rect(kTrackFrame.x(), kTrackFrame.y(), 0, kTrackFrame.height()));
-        slider->img3_ = std::make_shared<ImageView>(Rect(kTrackFrame.x(), kTrackFrame.y(), 0, kTrackFrame.height()));
+        slider->img2_ =
+            std::make_shared<ImageView>(Rect(kTrackFrame.x(), kTrackFrame.y(), 0, kTrackFrame.height()));
+        slider->img3_ =
+            std::make_shared<ImageView>(Rect(kTrackFrame.x(), kTrackFrame.y(), 0, kTrackFrame.height()));
         slider->img4_ = std::make_shared<ImageView>(kThumbFrame);
         for (const auto& v : {slider->img1_, slider->img2_, slider->img3_, slider->img4_})
             slider->addSubview(v);
@@ -65,7 +67,8 @@ void MSlider::changeCachePos(float p) {
 }
 
 void MSlider::changePlayPos(float p) {
-    img4_->setFrame({originPoint_.x + sliderSize_.width * p, originPoint_.y, originSize_.width, originSize_.height});
+    img4_->setFrame(
+        {originPoint_.x + sliderSize_.width * p, originPoint_.y, originSize_.width, originSize_.height});
     img3_->setFrame({sliderPoint_.x, sliderPoint_.y, sliderSize_.width * p, sliderSize_.height});
 }
 

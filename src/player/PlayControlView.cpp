@@ -99,7 +99,8 @@ PlayControlView::~PlayControlView() {
 
 std::shared_ptr<PlayControlView> PlayControlView::fromInterface(const std::shared_ptr<Responder>& owner) {
     auto view = std::dynamic_pointer_cast<PlayControlView>(InterfaceBuilder::loadFirst(kNibName, owner));
-    if (!view) view = std::dynamic_pointer_cast<PlayControlView>(PlayControlViewOutlets::build(owner).first());
+    if (!view)
+        view = std::dynamic_pointer_cast<PlayControlView>(PlayControlViewOutlets::build(owner).first());
     return view;
 }
 
@@ -232,7 +233,8 @@ void PlayControlView::volumeChanged(const kit::Notification& notification) {
 }
 
 void PlayControlView::updateVolumeView() {
-    voiceBtn_->setBackgroundImage(Image::named(volumeIconName(float(voiceSlider_->value()))), ControlStateNormal);
+    voiceBtn_->setBackgroundImage(Image::named(volumeIconName(float(voiceSlider_->value()))),
+                                  ControlStateNormal);
 }
 
 void PlayControlView::clickVoice() {

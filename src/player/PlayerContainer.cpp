@@ -46,7 +46,8 @@ PlayerContainer::PlayerContainer(const Rect& frame) : View(frame) {
 
 std::shared_ptr<PlayerContainer> PlayerContainer::fromInterface(const std::shared_ptr<Responder>& owner) {
     auto view = std::dynamic_pointer_cast<PlayerContainer>(InterfaceBuilder::loadFirst(kNibName, owner));
-    if (!view) view = std::dynamic_pointer_cast<PlayerContainer>(PlayerContainerOutlets::build(owner).first());
+    if (!view)
+        view = std::dynamic_pointer_cast<PlayerContainer>(PlayerContainerOutlets::build(owner).first());
     return view;
 }
 

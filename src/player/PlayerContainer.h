@@ -66,7 +66,9 @@ public:
     void setPlayerContainerDelegate(std::weak_ptr<PlayerContainerDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
-    [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& backgroundView() const { return backgroundView_; }
+    [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& backgroundView() const {
+        return backgroundView_;
+    }
     [[nodiscard]] const std::shared_ptr<PlayerLoadingView>& loadingView() const { return loadingView_; }
 
     // VideoPlayerDelegate: the engine's exit (the mobile-network prompt refused) and its finish

@@ -40,22 +40,27 @@ struct PlayerControlSongViewOutlets {
 };
 
 namespace {
-const InterfaceRegistration kRegistration(PlayerControlSongView::kNibName, &PlayerControlSongViewOutlets::build);
+const InterfaceRegistration kRegistration(PlayerControlSongView::kNibName,
+                                          &PlayerControlSongViewOutlets::build);
 } // namespace
 
 PlayerControlSongView::PlayerControlSongView(const Rect& frame) : View(frame) {}
 
 std::shared_ptr<PlayerControlSongView>
 PlayerControlSongView::fromInterface(const std::shared_ptr<Responder>& owner) {
-    auto view = std::dynamic_pointer_cast<PlayerControlSongView>(InterfaceBuilder::loadFirst(kNibName, owner));
+    auto view =
+        std::dynamic_pointer_cast<PlayerControlSongView>(InterfaceBuilder::loadFirst(kNibName, owner));
     if (!view)
-        view = std::dynamic_pointer_cast<PlayerControlSongView>(PlayerControlSongViewOutlets::build(owner).first());
+        view = std::dynamic_pointer_cast<PlayerControlSongView>(
+            PlayerControlSongViewOutlets::build(owner).first());
     return view;
 }
 
 void PlayerControlSongView::initUI() {
-    std::weak_ptr<PlayerControlSongView> weak = std::static_pointer_cast<PlayerControlSongView>(sharedFromThis());
-    auto wire = [&](const std::shared_ptr<Button>& button, const char* name, void (PlayerControlSongView::*fn)()) {
+    std::weak_ptr<PlayerControlSongView> weak =
+        std::static_pointer_cast<PlayerControlSongView>(sharedFromThis());
+    auto wire = [&](const std::shared_ptr<Button>& button, const char* name,
+                    void (PlayerControlSongView::*fn)()) {
         button->addTarget(
             weak, name,
             [weak, fn](Control&, const Touch*) {

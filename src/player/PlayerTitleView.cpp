@@ -53,7 +53,8 @@ PlayerTitleView::PlayerTitleView(const Rect& frame) : View(frame) {}
 
 std::shared_ptr<PlayerTitleView> PlayerTitleView::fromInterface(const std::shared_ptr<Responder>& owner) {
     auto view = std::dynamic_pointer_cast<PlayerTitleView>(InterfaceBuilder::loadFirst(kNibName, owner));
-    if (!view) view = std::dynamic_pointer_cast<PlayerTitleView>(PlayerTitleViewOutlets::build(owner).first());
+    if (!view)
+        view = std::dynamic_pointer_cast<PlayerTitleView>(PlayerTitleViewOutlets::build(owner).first());
     return view;
 }
 

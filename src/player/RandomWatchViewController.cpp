@@ -106,7 +106,8 @@ const kit::Value* replyError(const kit::Dictionary& result) {
 
 // Stores the "dbid" an answer carries under `key`.
 void storeDbid(const kit::Dictionary& result, const char* key) {
-    if (const kit::Value* dbid = child(replyError(result), "dbid")) StorageTools::saveValueWithKey(key, *dbid);
+    if (const kit::Value* dbid = child(replyError(result), "dbid"))
+        StorageTools::saveValueWithKey(key, *dbid);
 }
 
 } // namespace
@@ -120,7 +121,8 @@ struct RandomWatchViewControllerOutlets {
         auto cover = std::make_shared<ImageView>(Rect(kCoverOrigin.x, kCoverOrigin.y, 0, 0));
         auto picture = Image::named("casual_cover");
         cover->setImage(picture);
-        if (picture) cover->setFrame({kCoverOrigin.x, kCoverOrigin.y, picture->size().width, picture->size().height});
+        if (picture)
+            cover->setFrame({kCoverOrigin.x, kCoverOrigin.y, picture->size().width, picture->size().height});
         cover->setUserInteractionEnabled(true);
         auto big = Button::buttonWithType(ButtonType::Custom);
         big->setFrame(kStartLookFrame);
@@ -135,11 +137,11 @@ struct RandomWatchViewControllerOutlets {
 };
 
 namespace {
-const InterfaceRegistration kRegistration(RandomWatchViewController::kNibName,
-                                          [](const std::shared_ptr<Responder>& owner) {
-                                              return RandomWatchViewControllerOutlets::build(
-                                                  std::dynamic_pointer_cast<RandomWatchViewController>(owner));
-                                          });
+const InterfaceRegistration
+    kRegistration(RandomWatchViewController::kNibName, [](const std::shared_ptr<Responder>& owner) {
+        return RandomWatchViewControllerOutlets::build(
+            std::dynamic_pointer_cast<RandomWatchViewController>(owner));
+    });
 } // namespace
 
 RandomWatchViewController::RandomWatchViewController() : ViewController(kNibName) {}
@@ -345,7 +347,8 @@ void RandomWatchViewController::loadData() {
 
     const auto hex = StorageTools::stringForKey("user_hex");
     const bool signedOut = !hex || hex->empty();
-    kit::Params params{{"type", Value(kGetLikeVideo)}, {"app_type", Value("ipad")}, {"cookie_id", stored(kCookieKey)}};
+    kit::Params params{
+        {"type", Value(kGetLikeVideo)}, {"app_type", Value("ipad")}, {"cookie_id", stored(kCookieKey)}};
     params.add("user_id", signedOut ? std::optional<Value>(Value("userID")) : stored("userid"));
     params.add("user_hex", signedOut ? std::optional<Value>(Value("userHex")) : stored("user_hex"));
     send(kGetLikeVideo, std::move(params));
@@ -457,7 +460,9 @@ void RandomWatchViewController::protocolFinish(const kit::Dictionary& result) {
         const kit::Value* error = replyError(result);
         const kit::Value* code = child(error, "code");
         if (code && (code->isNumber() || code->isString()) && code->intValue() == 0) {
-            if (likeVideo_) likeVideo_->isLike = kit::stringAt(*error->dictionary(), "action") == "dislike" ? "dislike" : "like";
+            if (likeVideo_)
+                likeVideo_->isLike =
+                    kit::stringAt(*error->dictionary(), "action") == "dislike" ? "dislike" : "like";
         } else {
             revertLike();
         }
@@ -665,8 +670,8 @@ void RandomWatchViewController::touchesBegan(const Touch& touch) {
     const Point p = touch.locationInView(view().get());
     if (p.y >= kVideoHeight) return;
     auto hit = touch.view();
-    const bool onBars = hit && (hit->isDescendantOf(playControlView_.get()) ||
-                                hit->isDescendantOf(playerTitleView_.get()));
+    const bool onBars =
+        hit && (hit->isDescendantOf(playControlView_.get()) || hit->isDescendantOf(playerTitleView_.get()));
     if (onBars) {
         autoHideControlPanel();
         return;
@@ -721,9 +726,11 @@ void RandomWatchViewController::showSongListView() {
     } else {
         if (hooks.showSongListView) hooks.showSongListView(view(), kSongListBottomOffset);
         auto video = playingVideo();
-        if (video && video->flvid && !video->flvid->empty() && hooks.doCheckVideo) hooks.doCheckVideo(*video->flvid);
+        if (video && video->flvid && !video->flvid->empty() && hooks.doCheckVideo)
+            hooks.doCheckVideo(*video->flvid);
         std::weak_ptr<RandomWatchViewController> weak = self();
-        if (slots.setSongListDelegate) slots.setSongListDelegate([weak] {
+        if (slots.setSongListDelegate)
+            slots.setSongListDelegate([weak] {
                 if (auto p = weak.lock()) p->autoHideControlPanel();
             });
     }

@@ -13,12 +13,12 @@
 // An MV without a usable stream is skipped like a press on next; after three such skips in a
 // row the page gives up and waits for the listener.
 
+#include "src/model/Video.h"
 #include "src/player/MSlider.h"
 #include "src/player/PlayControlView.h"
 #include "src/player/PlayerContainer.h"
 #include "src/player/PlayerControlSongView.h"
 #include "src/player/PlayerTitleView.h"
-#include "src/model/Video.h"
 #include "src/protocol/ProtocolTools.h"
 #include "src/widgets/MyAlertView.h"
 #include "src/widgets/NoNetView.h"

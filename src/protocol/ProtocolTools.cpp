@@ -223,7 +223,8 @@ void ProtocolTools::requestFailed(kit::HttpRequest& request) {
 
 void ProtocolTools::cancelProtocolRequest(std::string_view name, std::string_view key) {
     if (!requestQueue_) return;
-    requestQueue_->cancelIf([&](const kit::HttpRequest& r) { return kit::stringAt(r.userInfo(), key) == name; });
+    requestQueue_->cancelIf(
+        [&](const kit::HttpRequest& r) { return kit::stringAt(r.userInfo(), key) == name; });
 }
 
 void ProtocolTools::cancelAllProtocolRequest() {

@@ -79,7 +79,9 @@ protected:
         return until([&] { return sent(type).size() >= count && button->isEnabled(); }, 5);
     }
     // Lets in whatever answers are on their way (for checks that nothing more happens).
-    bool settleAnswers() { return !loop_->runUntil([] { return false; }, 0.2); }
+    bool settleAnswers() {
+        return !loop_->runUntil([] { return false; }, 0.2);
+    }
     bool untilState(int state) {
         return until([&] { return VideoPlayer::sharedInstance()->state() == state; });
     }

@@ -4,8 +4,8 @@
 
 #include "RandomWatchFixture.h"
 
-#include "src/player/AutoScrollLabel.h"
 #include "src/browse/BrowseHooks.h"
+#include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayerContainer.h"
 
 #include "kit/base/Json.h"
@@ -29,7 +29,8 @@ constexpr const char* kDelete = RandomWatchViewController::kDeleteLikeVideo;
 std::map<std::string, std::string> paramsOf(const devserver::Request& r) {
     std::map<std::string, std::string> out;
     for (const auto& [key, value] : r.params.value_or(kit::Dictionary{}))
-        if (key != "signature") out[key] = value.stringWithObject().value_or("<" + kit::json::write(value) + ">");
+        if (key != "signature")
+            out[key] = value.stringWithObject().value_or("<" + kit::json::write(value) + ">");
     return out;
 }
 
@@ -112,7 +113,8 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
     // for a signed-in listener.
     tapPlay();
     ASSERT_TRUE(answered(kGet, 1));
-    EXPECT_EQ(paramsOf(sent(kGet)[0]), (std::map<std::string, std::string>{{"type", kGet}, {"app_type", "ipad"}}));
+    EXPECT_EQ(paramsOf(sent(kGet)[0]),
+              (std::map<std::string, std::string>{{"type", kGet}, {"app_type", "ipad"}}));
     EXPECT_EQ(kit::stringAt(sent(kGet)[0].params.value(), "type"), kGet);
     const auto cookie = StorageTools::stringForKey("cookie_id");
     ASSERT_TRUE(cookie && !cookie->empty());
@@ -124,7 +126,8 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
     } cases[] = {
         {"signed in", [] {}, user.userid, user.userHex},
         {"signed out", [] { StorageTools::removeValueForKey("user_hex"); }, "userID", "userHex"},
-        {"empty credential", [] { StorageTools::saveValueWithKey("user_hex", Value("")); }, "userID", "userHex"},
+        {"empty credential", [] { StorageTools::saveValueWithKey("user_hex", Value("")); }, "userID",
+         "userHex"},
     };
     std::size_t count = 1;
     for (const auto& c : cases) {
@@ -133,10 +136,10 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
         tap(*page_->playerControlSongView()->nextBtn());
         ASSERT_TRUE(answered(kGet, ++count));
         EXPECT_EQ(paramsOf(sent(kGet).back()), (std::map<std::string, std::string>{{"type", kGet},
-                                                                                  {"app_type", "ipad"},
-                                                                                  {"cookie_id", *cookie},
-                                                                                  {"user_id", c.userId},
-                                                                                  {"user_hex", c.userHex}}));
+                                                                                   {"app_type", "ipad"},
+                                                                                   {"cookie_id", *cookie},
+                                                                                   {"user_id", c.userId},
+                                                                                   {"user_hex", c.userHex}}));
         EXPECT_EQ(StorageTools::stringForKey("cookie_id"), cookie) << "the server keeps the visitor";
     }
 
@@ -145,7 +148,8 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
     StorageTools::removeValueForKey("user_hex");
     ASSERT_TRUE(untilState(VideoPlayerStatePlay));
     auto engine = VideoPlayer::sharedInstance();
-    for (const auto& button : {page_->playerControlSongView()->goodBtn(), page_->playerControlSongView()->delBtn()}) {
+    for (const auto& button :
+         {page_->playerControlSongView()->goodBtn(), page_->playerControlSongView()->delBtn()}) {
         const auto opened = logins_.size();
         tap(*button);
         ASSERT_EQ(logins_.size(), opened + 1);
@@ -201,9 +205,9 @@ TEST_F(RandomWatchTest, LikeTogglesAtOnceAndKeepsWhatTheServerKnows) {
         {"refused",
          [&] {
              server_->handle(kFav, [](const devserver::ApiRequest&) {
-                 return kit::Value(kit::Dictionary{{"num", Value(0)},
-                                                   {"error", Value(kit::Dictionary{{"code", Value(-2)},
-                                                                                   {"action", Value("like")}})}});
+                 return kit::Value(kit::Dictionary{
+                     {"num", Value(0)},
+                     {"error", Value(kit::Dictionary{{"code", Value(-2)}, {"action", Value("like")}})}});
              });
          },
          ""},
@@ -341,8 +345,9 @@ TEST_F(RandomWatchTest, ALateAnswerNeverReachesTheQueueOrTheEngineOfAnotherScree
     kit::Value entry = server_->catalogue().videoJson(mv(2), server_->baseUrl());
     entry["cookie_id"] = "late";
     entry["num"] = 7;
-    page_->protocolFinish({{RandomWatchViewController::kRequestType, Value(kGet)},
-                           {"result", Value(kit::Dictionary{{"num", Value(1)}, {"data", Value(kit::Array{entry})}})}});
+    page_->protocolFinish(
+        {{RandomWatchViewController::kRequestType, Value(kGet)},
+         {"result", Value(kit::Dictionary{{"num", Value(1)}, {"data", Value(kit::Array{entry})}})}});
     EXPECT_EQ(queue->videoSource(), VideoSourceRecommend);
     EXPECT_EQ(queue->playList().size(), 3u);
     EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
@@ -371,7 +376,6 @@ TEST_F(RandomWatchTest, TheSleepTimerLeavesTheIdleLookWithTheMenuButton) {
     ASSERT_TRUE(answered(kGet, 2));
     ASSERT_TRUE(untilState(VideoPlayerStatePlay));
 }
-
 
 TEST_F(RandomWatchTest, WithoutNetworkThePageShowsItsNoNetworkViewAndRefreshPlays) {
     pool({3});

@@ -119,7 +119,8 @@ TEST_F(RandomWatchTest, TheSeekFractionReachingTheEngineStaysWithinTheMV) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fraction);
         page_->updatePlayPos(c.fraction, false);
-        EXPECT_EQ(page_->playControlView()->currentTime()->text(), Tools::formatTime(std::int64_t(c.seconds)));
+        EXPECT_EQ(page_->playControlView()->currentTime()->text(),
+                  Tools::formatTime(std::int64_t(c.seconds)));
         page_->updatePlayPos(c.fraction, true);
         if (c.seconds < 200) {
             EXPECT_NEAR(engine->currentPlaybackTime(), c.seconds, 1e-6);
@@ -162,7 +163,8 @@ TEST_F(RandomWatchTest, PanelsShowOnAppearingHideAfterFiveSecondsAndToggleOnTheV
     // While the volume is dragged they stay; let go, the next hide takes them.
     const auto& volume = *bar.voiceSlider();
     const Point from = volume.convertPointTo(
-        volume.thumbRectForBounds(volume.bounds(), volume.trackRectForBounds(volume.bounds()), volume.value()).center(),
+        volume.thumbRectForBounds(volume.bounds(), volume.trackRectForBounds(volume.bounds()), volume.value())
+            .center(),
         nullptr);
     touches_.down(from.x, from.y);
     touches_.move(from.x + 20, from.y);
@@ -181,12 +183,9 @@ TEST_F(RandomWatchTest, TheMuteButtonFollowsTheVolumeAndRestoresIt) {
     const struct {
         float volume;
         const char* picture;
-    } looks[] = {{0.0f, "movie_icon_mute"},
-                 {0.29f, "movie_icon_volume_less"},
-                 {0.3f, "movie_icon_volume_middle"},
-                 {0.69f, "movie_icon_volume_middle"},
-                 {0.7f, "movie_icon_volume_full"},
-                 {1.0f, "movie_icon_volume_full"}};
+    } looks[] = {{0.0f, "movie_icon_mute"},          {0.29f, "movie_icon_volume_less"},
+                 {0.3f, "movie_icon_volume_middle"}, {0.69f, "movie_icon_volume_middle"},
+                 {0.7f, "movie_icon_volume_full"},   {1.0f, "movie_icon_volume_full"}};
     for (const auto& l : looks) {
         SCOPED_TRACE(l.volume);
         music.hardwareVolumeChange(l.volume);
