@@ -750,12 +750,9 @@ void RandomWatchViewController::clickShare() {
 }
 
 void RandomWatchViewController::showAlert(const std::string& /*message*/, int /*tag*/) {
-    // Without a sheet that can close again, the page would wait for it with the MV paused.
-    auto open = playerSongListSlots().showLogin;
-    if (!open) return;
     auto e = engine();
     if (e->state() == VideoPlayerStatePause) isPauseBeforeAlert_ = true;
-    open(self());
+    AccountLogicView::sharedInstance()->initAccountLogicViewWithController(self(), AccountLogicView::kTypeLogin);
     isShowLoginView_ = true;
     engine()->pause();
 }

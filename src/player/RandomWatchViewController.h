@@ -14,6 +14,7 @@
 // row the page gives up and waits for the listener.
 
 #include "src/model/Video.h"
+#include "src/account/AccountLogicView.h"
 #include "src/player/MSlider.h"
 #include "src/player/PlayControlView.h"
 #include "src/player/PlayerContainer.h"
@@ -61,6 +62,7 @@ class RandomWatchViewController : public kit::ui::ViewController,
                                   public ProtocolToolsDelegate,
                                   public NoNetViewDelegate,
                                   public MyAlertDelegate,
+                                  public AccountLogicViewDelegate,
                                   public kit::ui::GestureRecognizerDelegate,
                                   public kit::ui::LayerAnimationDelegate {
 public:
@@ -108,7 +110,7 @@ public:
     // The login sheet over the page (the message and tag are not shown).
     void showAlert(const std::string& message, int tag);
     // The login sheet or the share panel closed: the MV they interrupted plays on.
-    void loginViewDismiss();
+    void loginViewDismiss() override;
     // The sleep timer ran out.
     void stopTimer();
     void becomeActive();

@@ -1,7 +1,6 @@
 #pragma once
 // The player test environment plus a window showing the random-watch page, a record of the
-// menu-button notifications and of the login sheets the page opened, and the helpers the
-// page's tests share.
+// menu-button notifications, and the helpers the page's tests share.
 
 #include "PlayerFixture.h"
 
@@ -35,9 +34,6 @@ protected:
         for (const char* name : {"showNavTool", "hideNavTool"})
             center.addObserver(std::weak_ptr<const void>(token_), name, nullptr,
                                [this](const kit::Notification& n) { navTool_.push_back(n.name); });
-        playerSongListSlots().showLogin = [this](const std::shared_ptr<ViewController>& host) {
-            logins_.push_back(host);
-        };
         window_ = std::make_shared<Window>();
         window_->makeKeyAndVisible();
         page_ = std::make_shared<RandomWatchViewController>();
@@ -131,7 +127,6 @@ protected:
 
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     std::vector<std::string> navTool_;
-    std::vector<std::shared_ptr<ViewController>> logins_;
     std::shared_ptr<Window> window_;
     std::shared_ptr<RandomWatchViewController> page_;
     std::shared_ptr<ViewController> other_ = std::make_shared<ViewController>();

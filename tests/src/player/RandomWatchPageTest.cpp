@@ -4,6 +4,8 @@
 
 #include "RandomWatchFixture.h"
 
+#include "src/account/AccountLogicView.h"
+#include "src/account/LoginView.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayerContainer.h"
@@ -102,7 +104,7 @@ TEST_F(RandomWatchTest, AnAnswerBeforeAnyPlayTapOnlyFillsTheQueue) {
     settleAnswers();
     EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
     EXPECT_TRUE(server_->requests("/mobile/" + mv(6).flvid + "/").empty());
-    EXPECT_TRUE(logins_.empty()) << "next needs no login";
+    EXPECT_EQ(AccountLogicView::sharedInstance()->superview(), nullptr) << "next needs no login";
 }
 
 TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
@@ -148,16 +150,22 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
     StorageTools::removeValueForKey("user_hex");
     ASSERT_TRUE(untilState(VideoPlayerStatePlay));
     auto engine = VideoPlayer::sharedInstance();
+    auto sheet = AccountLogicView::sharedInstance();
     for (const auto& button :
          {page_->playerControlSongView()->goodBtn(), page_->playerControlSongView()->delBtn()}) {
-        const auto opened = logins_.size();
         tap(*button);
-        ASSERT_EQ(logins_.size(), opened + 1);
-        EXPECT_EQ(logins_.back(), page_);
+        EXPECT_EQ(sheet->superview(), page_->view());
+        EXPECT_EQ(sheet->controller(), page_);
+        EXPECT_FALSE(sheet->loginView()->isHidden()) << "the login form";
         EXPECT_TRUE(page_->isShowLoginView());
         EXPECT_EQ(engine->state(), VideoPlayerStatePause);
-        page_->loginViewDismiss();
-        EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
+        // Taps on the video leave the panels while the sheet is up.
+        const Rect bar = page_->playControlView()->frame();
+        page_->onTouchPlay();
+        EXPECT_EQ(page_->playControlView()->frame(), bar);
+        sheet->cancleLogin();
+        EXPECT_EQ(sheet->superview(), nullptr);
+        EXPECT_EQ(engine->state(), VideoPlayerStatePlay) << "the MV the sheet stopped plays on";
         EXPECT_FALSE(page_->isShowLoginView());
     }
     settleAnswers();
