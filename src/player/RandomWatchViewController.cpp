@@ -752,7 +752,8 @@ void RandomWatchViewController::clickShare() {
 void RandomWatchViewController::showAlert(const std::string& /*message*/, int /*tag*/) {
     auto e = engine();
     if (e->state() == VideoPlayerStatePause) isPauseBeforeAlert_ = true;
-    AccountLogicView::sharedInstance()->initAccountLogicViewWithController(self(), AccountLogicView::kTypeLogin);
+    AccountLogicView::sharedInstance()->initAccountLogicViewWithController(self(),
+                                                                           AccountLogicView::kTypeLogin);
     isShowLoginView_ = true;
     engine()->pause();
 }

@@ -13,8 +13,8 @@
 // An MV without a usable stream is skipped like a press on next; after three such skips in a
 // row the page gives up and waits for the listener.
 
-#include "src/model/Video.h"
 #include "src/account/AccountLogicView.h"
+#include "src/model/Video.h"
 #include "src/player/MSlider.h"
 #include "src/player/PlayControlView.h"
 #include "src/player/PlayerContainer.h"
