@@ -662,7 +662,7 @@ void RandomWatchViewController::hideControlPanel() {
         autoHideControlPanel();
         return;
     }
-    if (auto dismiss = browseHooks().dismissSongListView) dismiss();
+    dismissSongListView();
     moveControlPanel(false);
 }
 
@@ -720,7 +720,7 @@ void RandomWatchViewController::showSongListView() {
     auto& slots = randomWatchSlots();
     const bool shown = slots.isSongListViewShown && slots.isSongListViewShown();
     if (shown) {
-        if (hooks.dismissSongListView) hooks.dismissSongListView();
+        dismissSongListView();
         if (slots.setSongListDelegate) slots.setSongListDelegate(nullptr);
         autoHideControlPanel();
     } else {
