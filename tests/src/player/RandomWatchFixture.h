@@ -34,15 +34,14 @@ protected:
         for (const char* name : {"showNavTool", "hideNavTool"})
             center.addObserver(std::weak_ptr<const void>(token_), name, nullptr,
                                [this](const kit::Notification& n) { navTool_.push_back(n.name); });
-        window_ = std::make_shared<Window>();
-        window_->makeKeyAndVisible();
+        // The page is the key window's whole screen.
+        screen_->removeFromSuperview();
         page_ = std::make_shared<RandomWatchViewController>();
         window_->setRootViewController(page_);
     }
     void TearDown() override {
         loop_->settle();
         page_.reset();
-        window_.reset();
         PlayerTest::TearDown();
     }
 
@@ -74,9 +73,12 @@ protected:
         auto button = buttonOf(type);
         return until([&] { return sent(type).size() >= count && button->isEnabled(); }, 5);
     }
-    // Lets in whatever answers are on their way (for checks that nothing more happens).
+    // Lets in the answers of every request the page has out, and what they set off on the main
+    // loop (for checks that nothing more happens).
     bool settleAnswers() {
-        return !loop_->runUntil([] { return false; }, 0.2);
+        const bool done = loop_->runUntil([&] { return page_->protocolTools()->pendingRequestCount() == 0; });
+        loop_->settle();
+        return done;
     }
     bool untilState(int state) {
         return until([&] { return VideoPlayer::sharedInstance()->state() == state; });
@@ -127,7 +129,6 @@ protected:
 
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     std::vector<std::string> navTool_;
-    std::shared_ptr<Window> window_;
     std::shared_ptr<RandomWatchViewController> page_;
     std::shared_ptr<ViewController> other_ = std::make_shared<ViewController>();
     TouchDriver touches_{};

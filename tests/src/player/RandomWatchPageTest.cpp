@@ -101,7 +101,7 @@ TEST_F(RandomWatchTest, AnAnswerBeforeAnyPlayTapOnlyFillsTheQueue) {
     ASSERT_TRUE(playing());
     EXPECT_EQ(playing()->flvid, mv(6).flvid);
     EXPECT_FALSE(page_->isAllowPlay());
-    settleAnswers();
+    ASSERT_TRUE(settleAnswers());
     EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
     EXPECT_TRUE(server_->requests("/mobile/" + mv(6).flvid + "/").empty());
     EXPECT_EQ(AccountLogicView::sharedInstance()->superview(), nullptr) << "next needs no login";
@@ -168,7 +168,7 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
         EXPECT_EQ(engine->state(), VideoPlayerStatePlay) << "the MV the sheet stopped plays on";
         EXPECT_FALSE(page_->isShowLoginView());
     }
-    settleAnswers();
+    ASSERT_TRUE(settleAnswers());
     EXPECT_TRUE(sent(kFav).empty());
     EXPECT_TRUE(sent(kDelete).empty());
     EXPECT_EQ(sent(kGet).size(), count);
@@ -235,8 +235,6 @@ TEST_F(RandomWatchTest, LikeTogglesAtOnceAndKeepsWhatTheServerKnows) {
     }
     // The request carries the credential in its URL: no analytics event ever holds it.
     EXPECT_TRUE(kit::Analytics::shared().events("protocolError").empty());
-    for (const auto& e : events_)
-        EXPECT_NE(e.id, "protocolError");
 }
 
 TEST_F(RandomWatchTest, DontShowAgainStopsTheMVAndTheServerNeverServesItToTheVisitorAgain) {
@@ -282,7 +280,7 @@ TEST_F(RandomWatchTest, UnavailableMVsAreSkippedThreeTimesInARowThenThePageWaits
         if (!t.empty() && (toasts.empty() || toasts.back() != t)) toasts.push_back(t);
         return sent(kGet).size() == 4 && t == kit::localizedString("video_error");
     }));
-    settleAnswers();
+    ASSERT_TRUE(settleAnswers());
     EXPECT_EQ(sent(kGet).size(), 4u) << "no fifth lookup";
     EXPECT_EQ(toasts.front(), kit::localizedString("video_unavailable"));
     EXPECT_FALSE(loadingShown());
@@ -370,7 +368,7 @@ TEST_F(RandomWatchTest, TheSleepTimerLeavesTheIdleLookWithTheMenuButton) {
     EXPECT_EQ(navTool_.back(), "hideNavTool");
     const auto movie = VideoPlayer::sharedInstance()->player();
     kit::NotificationCenter::defaultCenter().post("stopTimer");
-    settleAnswers();
+    ASSERT_TRUE(settleAnswers());
     auto engine = VideoPlayer::sharedInstance();
     EXPECT_NE(engine->player(), movie) << "stopped";
     EXPECT_EQ(engine->state(), VideoPlayerStateIdle);
