@@ -289,6 +289,9 @@ void ShareView::removeShareViewDelegate() {
 // ---- Layout
 
 void ShareView::initShareView() {
+    // The application delegate's session, once there is one (a panel made before launch).
+    if (!sinaWeibo_)
+        if (auto app = AppDelegate::shared()) sinaWeibo_ = app->sinaWeibo();
     if (sinaWeibo_) sinaWeibo_->setDelegate(weak_from_this());
     loadingView_->stopAnimating();
     loadingView_->setHidden(true);
