@@ -183,6 +183,16 @@ TEST_F(SinaWeiboTest, LogOutEmptiesTheThreeKeysAndTheWeiboHostsCookies) {
     EXPECT_FALSE(session->isAuthValid());
     ASSERT_TRUE(logIn(*session));
     EXPECT_EQ(sent(kTokenPath), 2u);
+
+    // A delegate that went away (a panel released meanwhile) is simply not told: neither the
+    // session's nor a request's.
+    auto gone = std::make_shared<Recorder>();
+    session->setDelegate(gone);
+    ASSERT_TRUE(session->requestWithURL("users/show.json", std::nullopt, "GET", gone));
+    gone.reset();
+    session->logOut();
+    ASSERT_TRUE(until([&] { return session->requestsInFlight() == 0; }));
+    EXPECT_FALSE(session->delegate());
 }
 
 TEST_F(SinaWeiboTest, ASavedSessionIsRestoredAndItsRequestsCarryTheToken) {

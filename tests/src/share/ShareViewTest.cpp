@@ -104,8 +104,25 @@ TEST_F(ShareViewTest, RenrenConnectsComposesAndPostsTheFeed) {
               kit::text::format("%d/140字", int(kit::text::utf16Length(panel->shareViewContent()->text()))));
     EXPECT_EQ(StorageTools::stringForKey("ThirdLibShare_RenRen_UserName"), "人人用户");
 
+    // A failed post says so, a cancelled one says nothing; either way the text waits for another try.
+    const std::pair<kit::SocialAnswer, std::string> unposted[] = {
+        {kit::SocialAnswer::Fail, kit::localizedString("share_errortype")}, {kit::SocialAnswer::Cancel, ""}};
+    for (const auto& [reply, said] : unposted) {
+        clearToasts();
+        kit::SocialPolicy::shared().setAnswer(kit::SocialKit::Renren, reply);
+        tap(*panel->shareButton());
+        EXPECT_FALSE(sendUsable()); // posting
+        answer();
+        EXPECT_EQ(toastText(), said);
+        EXPECT_TRUE(composing());
+        EXPECT_TRUE(sendUsable());
+        EXPECT_EQ(panel->shareViewContent()->text(), "我正在用QeluLyrioiPad版观看#" + thirtyOne + "# 真的很好看！");
+    }
+    EXPECT_TRUE(kit::RenrenClient::shared().publishedFeeds().empty());
+    EXPECT_TRUE(shareEvents().empty());
+
+    kit::SocialPolicy::shared().setAnswer(kit::SocialKit::Renren, kit::SocialAnswer::Approve);
     tap(*panel->shareButton());
-    EXPECT_FALSE(sendUsable()); // posting
     answer();
     EXPECT_EQ(toastText(), "已成功分享到了人人网");
     EXPECT_FALSE(panel->isOpen());
