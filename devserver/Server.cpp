@@ -10,6 +10,7 @@
 #include "devserver/PlayerApi.h"
 #include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
+#include "devserver/WeiboApi.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/Json.h"
@@ -59,12 +60,27 @@ std::string hostInUrl(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
+// The query as sent, an access token in it blanked: the log is readable by anyone on the host.
+std::string redactedQuery(const std::string& query) {
+    std::string out;
+    for (std::size_t start = 0; start <= query.size();) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        if (startsWith(pair, "access_token=")) pair = "access_token=(redacted)";
+        if (!out.empty() || start > 0) out += '&';
+        out += pair;
+        start = end + 1;
+    }
+    return out;
+}
+
 kit::Value logEntryJson(const Request& r) {
     kit::Value v = kit::Dictionary{};
     v["seq"] = r.seq;
     v["method"] = r.method;
     v["path"] = r.path;
-    v["query"] = r.query;
+    v["query"] = redactedQuery(r.query);
     v["type"] = r.type;
     if (r.params) v["params"] = *r.params;
     if (r.params) v["signature_valid"] = r.signatureValid;
@@ -495,6 +511,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installAccountPages(*this);
     installServicesApi(*this);
     installRandomWatchApi(*this);
+    installWeiboApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

@@ -25,9 +25,12 @@ Styles:
           "#RRGGBBAA"), glyph_color, ring (a hairline ring colour)
   fade    a vertical gradient; options: top, bottom ("#RRGGBBAA")
   cover   the random-watch cover: a warm gradient with faint MV tiles
+  service   a service's rounded square with its short name; options: text, color,
+            pressed (bool), unbound (bool: greyed, the account not connected)
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
-rank_badges(names) the chart's rank pictures.
+rank_badges(names) the chart's rank pictures; service_pair(base, ...) a share service's
+button pair.
 Other areas add their rows to ARTWORK; run the script again to redraw everything:
 
     /usr/bin/python3 scripts/artwork/make_artwork.py [--out DIR] [--only NAME ...]
@@ -65,6 +68,14 @@ def hex_rgba(text):
 
 def darker(color, amount=0.16):
     return tuple(max(0.0, c * (1.0 - amount)) for c in color)
+
+
+def service_pair(base, text, color, unbound=False):
+    common = {"text": text, "color": color, "unbound": unbound}
+    return [
+        (base + "_normal", 64, 64, "service", dict(common)),
+        (base + "_pressed", 64, 64, "service", dict(common, pressed=True)),
+    ]
 
 
 def button_pair(base, width, height, text, kind="primary", glyph=None):
@@ -232,6 +243,20 @@ ARTWORK = [
     ("casual_cover", 1024, 610, "cover", {}),
     ("casual_top_bg", 1024, 80, "fade", {"top": "#000000B3", "bottom": "#00000000"}),
     ("casual_title_text", 159, 52, "label", {"text": "QeluLyrio", "color": "#E8455C", "size": 26}),
+    # Share panel: the service buttons (Renren and Sina Weibo greyed while not connected),
+    # the compose view's panel, its close and send buttons.
+    *service_pair("share_btn_weixin", "微信", "#2BAD3F"),
+    *service_pair("share_btn_pengyou", "朋友圈", "#4F9D2D"),
+    *service_pair("share_btn_renren", "人人", "#1D62B8"),
+    *service_pair("share_btn_renren_unbound", "人人", "#1D62B8", unbound=True),
+    *service_pair("share_btn_sina", "微博", "#D8363A"),
+    *service_pair("share_btn_sina_unbound", "微博", "#D8363A", unbound=True),
+    *service_pair("share_btn_qq", "QQ", "#1E9BDB"),
+    ("share_bg", 540, 300, "panel", {"radius": 12}),
+    *button_pair("share_btn_close", 44, 44, "", "secondary", glyph="close"),
+    *button_pair("share_btn_send", 120, 40, "分享", "primary"),
+    # The smaller app icon, for WeChat's registration.
+    ("Icon", 57, 57, "appicon", {}),
 ]
 
 
@@ -546,6 +571,31 @@ def style_checkbox(ctx, w, h, opts):
         glyph_check(ctx, w / 2.0, h / 2.0, min(w, h) * 0.7)
 
 
+def style_service(ctx, w, h, opts):
+    unbound = opts.get("unbound", False)
+    fill = (0.70, 0.72, 0.76) if unbound else hex_color(opts["color"])
+    if opts.get("pressed", False):
+        fill = darker(fill, 0.18)
+    rounded_rect(ctx, 2, 2, w - 4, h - 4, min(w, h) * 0.22)
+    ctx.set_source_rgb(*fill)
+    ctx.fill()
+    text = opts["text"]
+    size = fit_font(ctx, text, w - 14, round(h * 0.3), bold=True)
+    set_font(ctx, size, bold=True)
+    ctx.set_source_rgb(*((0.95, 0.95, 0.96) if unbound else WHITE))
+    draw_text_centered(ctx, text, w / 2.0, h / 2.0)
+    if unbound:
+        # A small "+" in the corner: tapping connects the account first.
+        ctx.set_source_rgb(*WHITE)
+        ctx.set_line_width(max(1.5, w * 0.04))
+        cx, cy, r = w - 13, 13, w * 0.08
+        ctx.move_to(cx - r, cy)
+        ctx.line_to(cx + r, cy)
+        ctx.move_to(cx, cy - r)
+        ctx.line_to(cx, cy + r)
+        ctx.stroke()
+
+
 def style_appicon(ctx, w, h, opts):
     rounded_rect(ctx, 0, 0, w, h, min(w, h) * 0.22)
     ctx.set_source_rgb(*ACCENT)
@@ -614,6 +664,7 @@ def style_cover(ctx, w, h, opts):
 
 
 STYLES = {
+    "service": style_service,
     "appicon": style_appicon,
     "checkbox": style_checkbox,
     "round": style_round,

@@ -1,6 +1,6 @@
 #include "src/account/AccountTools.h"
 
-#include "src/account/AccountHooks.h"
+#include "src/app/AppDelegate.h"
 #include "src/model/Video.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
@@ -48,8 +48,9 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// The host of an absolute URL, without user, port or brackets.
-std::string hostOf(std::string_view url) {
+} // namespace
+
+std::string AccountTools::hostOf(std::string_view url) {
     auto scheme = url.find("://");
     if (scheme == std::string_view::npos) return {};
     auto rest = url.substr(scheme + 3);
@@ -61,6 +62,8 @@ std::string hostOf(std::string_view url) {
     }
     return lower(rest.substr(0, rest.find(':')));
 }
+
+namespace {
 
 bool isLoopbackHost(const std::string& host) {
     if (host == "localhost" || host == "::1") return true;
@@ -362,40 +365,44 @@ void AccountTools::qqShareResponse(const kit::QQApiResponse& response) {
 
 // ---- Sina Weibo
 
-void AccountTools::loginWithSinaWeiBo() {
-    if (auto fn = accountHooks().sinaWeiboLogOutThenLogIn) fn();
+std::shared_ptr<SinaWeibo> AccountTools::sinaWeiBo() {
+    auto app = AppDelegate::shared();
+    auto session = app ? app->sinaWeibo() : nullptr;
+    if (session) session->setDelegate(weak_from_this());
+    return session;
 }
 
-void AccountTools::sinaweiboDidLogOut() {
+void AccountTools::loginWithSinaWeiBo() {
+    auto session = sinaWeiBo();
+    if (!session) return;
+    session->logOut();
+    session->logIn();
+}
+
+void AccountTools::sinaweiboDidLogOut(SinaWeibo&) {
     event("thirdAccountUnbind", "sina");
 }
 
-void AccountTools::sinaweiboDidLogIn(const SinaWeiboSession& session) {
+void AccountTools::sinaweiboDidLogIn(SinaWeibo& session) {
     event("thirdAccountBind", "sina");
-    StorageTools::saveValueWithKey("sina_access_token", Value(session.accessToken));
-    StorageTools::saveValueWithKey("sina_userID", Value(session.userID));
-    StorageTools::saveValueWithKey("sina_expirationDate",
-                                   session.expirationDate ? std::optional<Value>(Value(*session.expirationDate))
-                                                          : std::nullopt);
-    sinaUserID_ = session.userID;
+    session.storeAuthData();
+    sinaUserID_ = session.userID();
     socialLoginShown_ = true;
     if (auto delegate = delegate_.lock()) delegate->showLoginning();
-    if (auto fn = accountHooks().sinaWeiboRequest)
-        fn(kUsersShowPath, kit::Dictionary{{"uid", Value(session.userID)}}, "GET");
-    else
-        endSocialLogin();
+    session.requestWithURL(kUsersShowPath, kit::Dictionary{{"uid", Value(session.userID())}}, "GET",
+                           weak_from_this());
 }
 
-void AccountTools::sinaweiboLogInDidCancel() {
+void AccountTools::sinaweiboLogInDidCancel(SinaWeibo&) {
     endSocialLogin();
 }
 
-void AccountTools::sinaweiboLogInDidFail() {
+void AccountTools::sinaweiboLogInDidFailWithError(SinaWeibo&, const kit::ServiceError&) {
     endSocialLogin();
 }
 
-void AccountTools::requestDidFinishLoading(const std::string& url, const Value& result) {
-    if (!kit::text::hasSuffix(url, kUsersShowPath)) return;
+void AccountTools::requestDidFinishLoading(kit::WeiboRequest& request, const Value& result) {
+    if (!kit::text::hasSuffix(request.url(), kUsersShowPath)) return;
     loginType_ = "sina";
     const auto name = textOf(result.find("name"));
     const auto avatar = textOf(result.find("avatar_large"));
@@ -406,12 +413,13 @@ void AccountTools::requestDidFinishLoading(const std::string& url, const Value& 
     protocol_outerLogin("sina", sinaUserID_, name.value_or(""));
 }
 
-void AccountTools::requestDidFail(const std::string& url) {
-    if (kit::text::hasSuffix(url, kUsersShowPath)) endSocialLogin();
+void AccountTools::requestDidFail(kit::WeiboRequest& request, const kit::ServiceError&) {
+    if (kit::text::hasSuffix(request.url(), kUsersShowPath)) endSocialLogin();
 }
 
 void AccountTools::removeSinaWeiBo() {
-    if (auto fn = accountHooks().removeSinaWeiBo) fn();
+    auto app = AppDelegate::shared();
+    if (auto session = app ? app->sinaWeibo() : nullptr) session->clearDelegate(this);
 }
 
 // ---- Renren and the rest
@@ -426,7 +434,7 @@ void AccountTools::loginWithRenRen() {
 
 void AccountTools::logoutWithAllThirdLibrary() {
     qqLoginClient().logout();
-    if (auto fn = accountHooks().sinaWeiboLogOut) fn();
+    if (auto session = sinaWeiBo()) session->logOut();
     renren().logout(weak_from_this());
 }
 

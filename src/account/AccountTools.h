@@ -8,6 +8,8 @@
 // to https hosts, or to loopback for the devserver; a request to any other host is refused
 // and ends like a transport failure. Nothing here logs a value that was sent.
 
+#include "src/account/SinaWeibo.h"
+
 #include "kit/base/Value.h"
 #include "kit/services/QQClient.h"
 #include "kit/services/RenrenClient.h"
@@ -53,6 +55,8 @@ public:
 class AccountTools : public kit::QQLoginDelegate,
                      public kit::QQApiDelegate,
                      public kit::RenrenDelegate,
+                     public SinaWeiboDelegate,
+                     public kit::WeiboRequestDelegate,
                      public std::enable_shared_from_this<AccountTools> {
 public:
     // Request tags.
@@ -124,6 +128,10 @@ public:
     [[nodiscard]] static std::optional<std::string> usernameWithRenRen();
     [[nodiscard]] kit::QQLoginClient& qqLoginClient();
     [[nodiscard]] static kit::RenrenClient& renren();
+    // The application delegate's Sina Weibo session with the account tools as its delegate;
+    // nothing before the application delegate exists.
+    [[nodiscard]] std::shared_ptr<SinaWeibo> sinaWeiBo();
+    // Lets go of the session (when the account tools are still its delegate).
     void removeSinaWeiBo();
 
     // ---- QQ shares
@@ -140,23 +148,20 @@ public:
     void onResp(const kit::QQApiResponse& response) override;
 
     // ---- The Sina Weibo session's answers
-    struct SinaWeiboSession {
-        std::string accessToken;
-        std::string userID;
-        std::optional<kit::Date> expirationDate;
-    };
-    void sinaweiboDidLogIn(const SinaWeiboSession& session);
-    void sinaweiboDidLogOut();
-    void sinaweiboLogInDidCancel();
-    void sinaweiboLogInDidFail();
-    void requestDidFinishLoading(const std::string& url, const kit::Value& result);
-    void requestDidFail(const std::string& url);
+    void sinaweiboDidLogIn(SinaWeibo& session) override;
+    void sinaweiboDidLogOut(SinaWeibo& session) override;
+    void sinaweiboLogInDidCancel(SinaWeibo& session) override;
+    void sinaweiboLogInDidFailWithError(SinaWeibo& session, const kit::ServiceError& error) override;
+    void requestDidFinishLoading(kit::WeiboRequest& request, const kit::Value& result) override;
+    void requestDidFail(kit::WeiboRequest& request, const kit::ServiceError& error) override;
 
     // ---- Renren
     void renrenDidLogin(kit::RenrenClient&) override { loginType_ = "renren"; }
 
     // Whether a URL may carry credentials: https, or http to a loopback host.
     [[nodiscard]] static bool isCredentialSafeURL(std::string_view url);
+    // The host of an absolute URL, lower-case, without user, port or brackets ("" when none).
+    [[nodiscard]] static std::string hostOf(std::string_view url);
 
 private:
     void initThridSDK();

@@ -1,6 +1,7 @@
 #include "src/app/AppDelegate.h"
 
 #include "src/account/AccountTools.h"
+#include "src/account/SinaWeibo.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootPages.h"
 #include "src/model/Video.h"
@@ -14,6 +15,7 @@
 #include "src/services/AppUpdateTools.h"
 #include "src/services/SwitchManager.h"
 #include "src/services/VVTools.h"
+#include "src/share/ShareView.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/FileIO.h"
@@ -64,9 +66,6 @@ void installRootPages(const std::shared_ptr<kit::ui::ViewController>& root) {
     if (auto pages = std::dynamic_pointer_cast<MVRootViewController>(root))
         pages->setViewControllers(makeRootPages());
 }
-// SEAM(Sina Weibo session): made with "sina_app_key", "sina_app_secret" and
-// "sina_redirect_uri", no delegate.
-void makeSinaWeiboSession() {}
 // The download engine.
 void startOfflineQueue() {
     DataManager::sharedInstance()->startDownload();
@@ -202,7 +201,15 @@ void AppDelegate::installAudioRouteListener() {
 }
 
 void AppDelegate::initThridSDK() {
-    makeSinaWeiboSession();
+    if (sinaWeibo_) return;
+    const auto& config = kit::Config::current();
+    sinaWeibo_ = SinaWeibo::make(config.text("sina_app_key"), config.text("sina_app_secret"),
+                                 config.text("sina_redirect_uri"));
+}
+
+std::shared_ptr<SinaWeibo> AppDelegate::sinaWeibo() {
+    if (!sinaWeibo_) initThridSDK();
+    return sinaWeibo_;
 }
 
 // ---- Life cycle
@@ -289,7 +296,7 @@ bool AppDelegate::applicationHandleOpenURL(kit::Application&, const std::string&
     } else if (kit::social_url::hasScheme(url, config.text("wechat_app_id"))) {
         kit::WeChatClient::handleOpenURL(url, shared_from_this());
     } else if (kit::social_url::hasScheme(url, "sinaweibosso." + config.text("sina_app_key"))) {
-        if (sinaWeiboURLReceiver_) sinaWeiboURLReceiver_(url);
+        (void)sinaWeibo()->handleOpenURL(url);
     }
     return true;
 }
@@ -405,16 +412,16 @@ kit::Data defaultThumbnail() {
 }
 } // namespace
 
-void AppDelegate::sendWeChat(kit::WXMediaMessage message, int scene) {
+bool AppDelegate::sendWeChat(kit::WXMediaMessage message, int scene) {
     kit::WXSendMessageRequest request;
     request.bText = false;
     request.message = std::move(message);
     request.scene = scene;
-    kit::WeChatClient::sendReq(request);
+    return kit::WeChatClient::sendReq(request);
 }
 
-void AppDelegate::sendVideoContent(const Video& video, int scene) {
-    if (!checkWeixin()) return;
+bool AppDelegate::sendVideoContent(const Video& video, int scene) {
+    if (!checkWeixin()) return false;
     scene_ = scene;
     kit::WXMediaMessage message;
     // Cut at character boundaries, counted the platform's way.
@@ -424,11 +431,11 @@ void AppDelegate::sendVideoContent(const Video& video, int scene) {
     message.thumbData = cached ? *cached : defaultThumbnail();
     message.kind = kit::WXMediaMessage::Kind::Video;
     message.url = video.Web_url.value_or("");
-    sendWeChat(std::move(message), scene);
+    return sendWeChat(std::move(message), scene);
 }
 
-void AppDelegate::sendAppMessageWithType(int scene) {
-    if (!checkWeixin()) return;
+bool AppDelegate::sendAppMessageWithType(int scene) {
+    if (!checkWeixin()) return false;
     scene_ = scene;
     kit::WXMediaMessage message;
     message.title = "QeluLyrioiPad版";
@@ -436,24 +443,22 @@ void AppDelegate::sendAppMessageWithType(int scene) {
     message.thumbData = defaultThumbnail();
     message.kind = kit::WXMediaMessage::Kind::WebPage;
     message.url = kit::localizedString("share_appurl");
-    sendWeChat(std::move(message), scene);
+    return sendWeChat(std::move(message), scene);
 }
 
 void AppDelegate::onResp(const kit::WXResponse& response) {
     if (response.type != kit::WXResponse::Type::SendMessage) return;
     if (response.errCode == kit::WeChatClient::kErrCodeSuccess) {
         Tools::showToastInWindow("分享成功");
-        const int status = sharePanel_.shareViewStatus ? sharePanel_.shareViewStatus() : 0;
-        const int uiType = sharePanel_.shareViewUIType ? sharePanel_.shareViewUIType() : 0;
-        const char* page = status == 1 ? "more" : uiType == 1 ? "player" : "random";
         kit::Analytics::shared().event(
-            "share", kit::Dictionary{{"type", scene_ == 0 ? "weixin" : "weixinFriends"}, {"page", page}});
+            "share", kit::Dictionary{{"type", scene_ == 0 ? "weixin" : "weixinFriends"},
+                                     {"page", ShareView::sharedInstance()->analyticsPage()}});
     } else if (response.errCode == kit::WeChatClient::kErrCodeUserCancel) {
         Tools::showToastInWindow("取消分享");
     } else {
         Tools::showToastInWindow(kit::localizedString("share_errortype"));
     }
-    if (sharePanel_.setCurrentState) sharePanel_.setCurrentState(0);
+    ShareView::sharedInstance()->setCurrentState(0);
 }
 
 } // namespace qelu

@@ -31,6 +31,7 @@ class DownloadRecordStore;
 class ActiveClientTool;
 class AppUpdateTools;
 class SwitchManager;
+class SinaWeibo;
 
 class AppDelegate : public kit::ApplicationDelegate,
                     public kit::WeChatDelegate,
@@ -85,28 +86,19 @@ public:
     void saveContext();
     [[nodiscard]] static std::string applicationDocumentsDirectory();
 
-    // ---- WeChat shares for the share panel (scene 0 a chat, 1 the moments)
-    void sendVideoContent(const Video& video, int scene);
-    void sendAppMessageWithType(int scene);
+    // ---- The Sina Weibo session (made by initThridSDK; asked for before launch, made then)
+    [[nodiscard]] std::shared_ptr<SinaWeibo> sinaWeibo();
+
+    // ---- WeChat shares for the share panel (scene 0 a chat, 1 the moments). False when
+    // nothing was handed to WeChat (not installed: the alert shows instead), so no answer
+    // will come.
+    bool sendVideoContent(const Video& video, int scene);
+    bool sendAppMessageWithType(int scene);
     bool checkWeixin();
     void onReq(const kit::Dictionary&) override {}
     void onResp(const kit::WXResponse& response) override;
     void alertViewClickedButtonAtIndex(kit::ui::AlertView& alert, int index) override;
     [[nodiscard]] int scene() const { return scene_; }
-
-    // What the WeChat answer needs of the share panel; the share panel installs these.
-    struct SharePanelHooks {
-        std::function<int()> shareViewStatus; // 1: opened from the settings page ("more")
-        std::function<int()> shareViewUIType; // 1: opened from the full-screen player
-        std::function<void(int)> setCurrentState;
-    };
-    void setSharePanelHooks(SharePanelHooks hooks) { sharePanel_ = std::move(hooks); }
-
-    // SEAM(Sina Weibo session): its handleOpenURL, handed only the URLs of its own scheme
-    // ("sinaweibosso.<key>").
-    void setSinaWeiboURLReceiver(std::function<void(const std::string&)> receiver) {
-        sinaWeiboURLReceiver_ = std::move(receiver);
-    }
 
     // ---- The rest of the delegate's operations
     void initThridSDK();
@@ -136,7 +128,7 @@ public:
 private:
     void installAudioRouteListener();
     void resetSleepSettings();
-    void sendWeChat(kit::WXMediaMessage message, int scene);
+    bool sendWeChat(kit::WXMediaMessage message, int scene);
     void startStartUpServices();
     void checkSwitches();
 
@@ -149,8 +141,7 @@ private:
     std::optional<double> backDate_;
     kit::BackgroundTaskIdentifier backgroundTask_ = kit::BackgroundTaskInvalid;
     int scene_ = 0;
-    SharePanelHooks sharePanel_;
-    std::function<void(const std::string&)> sinaWeiboURLReceiver_;
+    std::shared_ptr<SinaWeibo> sinaWeibo_;
     std::string deviceToken_;
     std::shared_ptr<DeviceTokenTools> deviceTokenTools_;
     std::shared_ptr<ActiveClientTool> activeClientTool_;

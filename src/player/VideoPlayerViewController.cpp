@@ -13,6 +13,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/share/ShareView.h"
 
 #include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
@@ -35,7 +36,6 @@ constexpr double kScreenWidth = 1024;
 constexpr double kScreenHeight = 768;
 constexpr const char* kPageName = "VideoPlayerViewController";
 constexpr const char* kStopTimer = "stopTimer";
-constexpr const char* kShareViewRemoved = "shareViewRemoveFromSuperview";
 constexpr const char* kPickedSongAdded = "pickedSongAdded";
 constexpr const char* kUserSelectQuality = "user_select_quality";
 
@@ -211,13 +211,17 @@ void VideoPlayerViewController::observe() {
        [](VideoPlayerViewController& self) { self.didEnterBackground(); });
     on(kit::ApplicationDidBecomeActiveNotification,
        [](VideoPlayerViewController& self) { self.topPanel_->titleLabel()->readjustLabels(); });
-    on(kShareViewRemoved, [](VideoPlayerViewController& self) {
+    on(ShareView::kRemovedNotification, [](VideoPlayerViewController& self) {
         self.clearHighlight(true);
         if (self.floatKind_ == Popup::Share) {
             self.floatView_.reset();
             self.floatKind_ = Popup::None;
         }
-        if (self.autoPause_) VideoPlayer::sharedInstance()->play();
+        // Only an MV the panel paused plays on (play would pause a running one), and never
+        // on a screen that is leaving.
+        auto engine = VideoPlayer::sharedInstance();
+        if (self.autoPause_ && !self.exited_ && engine->state() == VideoPlayerStatePause) engine->play();
+        self.autoPause_ = false;
     });
 }
 
@@ -336,7 +340,6 @@ void VideoPlayerViewController::enterPauseState() {
 
 void VideoPlayerViewController::centerPlayButtonPressed() {
     if (floatKind_ == Popup::Share) {
-        // SEAM(share panel): ShareView setCurrentState: 0 closes the panel here.
         closeFloatView(true);
         return;
     }
@@ -477,7 +480,8 @@ void VideoPlayerViewController::closeFloatView(bool includingShare) {
         // so the store never holds on to a closed screen.
         break;
     case Popup::Share:
-        // SEAM(share panel): ShareView setCurrentState: 0, which also drops its parent link.
+        // The panel drops its link to this screen and says so ("shareViewRemoveFromSuperview").
+        ShareView::sharedInstance()->setCurrentState(0);
         break;
     default:
         break;
@@ -684,26 +688,25 @@ void VideoPlayerViewController::songlistViewDismissed() {
 }
 
 void VideoPlayerViewController::showShareView() {
-    auto engine = VideoPlayer::sharedInstance();
     if (floatKind_ == Popup::Share) {
-        // The share button again: the panel closes (and the notification resumes the MV).
-        closeFloatView(true);
+        // The share button again: the panel closes (its notification resumes the MV).
         clearHighlight(false);
-        if (autoPause_) engine->play();
+        closeFloatView(true);
         autoHideControlPanel();
         return;
     }
-    // SEAM(share panel): autoPause := the engine is not paused; the engine pauses; the open
-    // popup closes; the pending hide is dropped; ShareView showWithViewController: this screen
-    // withUIType: 1 opens, its view becomes the open popup (Popup::Share) and the share button
-    // the highlighted one. Until it lands the button's flag goes back.
-    auto share = topPanel_->shareButton();
-    share->setTag(0);
-    std::weak_ptr<Button> weakShare = share;
-    kit::RunLoop::main().post([weakShare] {
-        if (auto b = weakShare.lock()) b->setHighlighted(false);
-    });
-    autoHideControlPanel();
+    auto engine = VideoPlayer::sharedInstance();
+    autoPause_ = engine->state() != VideoPlayerStatePause;
+    engine->pause();
+    closeFloatView(false);
+    clearHighlight(true);
+    cancelHideControlPanel();
+    auto panel = ShareView::sharedInstance();
+    panel->showWithViewControllerWithUIType(std::static_pointer_cast<VideoPlayerViewController>(sharedFromThis()),
+                                            ShareView::kUIPlayer);
+    floatView_ = panel->shareView();
+    floatKind_ = Popup::Share;
+    highlightButton_ = topPanel_->shareButton();
 }
 
 // ---- The login sheet

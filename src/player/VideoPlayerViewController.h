@@ -8,12 +8,13 @@
 // queue's "playingVideoChanaged", pauses for the sleep timer and, on exit, ends the engine
 // before it goes.
 //
-// SEAM(song-list popup, share panel): those popups belong to their own issues; the places
+// SEAM(song-list popup): that popup belongs to its own issue; the places
 // where this screen opens and closes them are marked in the source.
 
 #include "src/account/AccountLogicView.h"
 #include "src/player/MoodSelectView.h"
 #include "src/player/VideoPlayerPanelDelegate.h"
+#include "src/share/ShareView.h"
 
 #include "kit/ui/ViewController.h"
 
@@ -36,7 +37,8 @@ class VideoPlayerTopPanel;
 class VideoPlayerViewController : public kit::ui::ViewController,
                                   public VideoPlayerPanelDelegate,
                                   public AccountLogicViewDelegate,
-                                  public MoodSelectViewDelegate {
+                                  public MoodSelectViewDelegate,
+                                  public ShareViewDelegate {
 public:
     static constexpr const char* kNibName = "VideoPlayerViewController";
     static constexpr double kAutoHideDelay = 5.0;
@@ -71,7 +73,7 @@ public:
     void viewDidUnload() override;
     void touchesBegan(const kit::ui::Touch& touch) override;
 
-    // VideoPlayerPanelDelegate
+    // VideoPlayerPanelDelegate (autoHideControlPanel is also the share panel's callback)
     void exit() override;
     void autoHideControlPanel() override;
     void cancelHideControlPanel() override;

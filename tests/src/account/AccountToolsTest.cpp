@@ -1,5 +1,5 @@
 // The account service on its own: what reaches the partner and the site, which hosts may
-// carry credentials, the binding token, QQ shares and the Sina Weibo log-in through its slot.
+// carry credentials, the binding token, QQ shares and the Sina Weibo log-in through the session.
 
 #include "tests/src/account/AccountFixture.h"
 
@@ -12,6 +12,8 @@
 #include "kit/net/HttpRequest.h"
 #include "src/protocol/Tools.h"
 #include "kit/services/QQClient.h"
+
+#include "devserver/WeiboApi.h"
 
 namespace account_test {
 namespace {
@@ -191,52 +193,57 @@ TEST_F(AccountToolsTest, QQSharesCutTheirTextAndReportTheirResult) {
 }
 
 TEST_F(AccountToolsTest, SinaWeiboLogInGoesThroughTheSessionAndBindsOnTheSite) {
-    std::vector<std::string> session;
-    auto& hooks = qelu::accountHooks();
-    hooks.sinaWeiboLogOutThenLogIn = [&] {
-        session.push_back("logOut logIn");
-        tools->sinaweiboDidLogOut();
-    };
-    hooks.sinaWeiboRequest = [&](const std::string& path, const kit::Dictionary& params, const std::string& method) {
-        session.push_back(method + " " + path + " uid=" + kit::stringAt(params, "uid").value_or("?"));
-    };
-    tools->loginWithSinaWeiBo();
-    tools->sinaweiboDidLogIn({"2.00tokenSECRET", "1840273651", kit::Date{4102444800}});
-    EXPECT_EQ(session, (std::vector<std::string>{"logOut logIn", "GET users/show.json uid=1840273651"}));
-    EXPECT_EQ(recorder->calls, std::vector<std::string>{"showLoginning"});
-    EXPECT_EQ(kit::Keychain::shared().get("sina_access_token"), "2.00tokenSECRET");
-    EXPECT_EQ(defaultsFile().find("2.00tokenSECRET"), std::string::npos);
-    EXPECT_EQ(StorageTools::stringForKey("sina_userID"), "1840273651");
-    const auto unbind = events("thirdAccountUnbind"), bind = events("thirdAccountBind");
-    ASSERT_EQ(unbind.size(), 1u);
-    ASSERT_EQ(bind.size(), 1u);
-    EXPECT_EQ(unbind[0].label, "sina");
-    std::vector<std::string> order;
-    for (const auto& r : kit::Analytics::shared().records())
-        if (r.id == "thirdAccountUnbind" || r.id == "thirdAccountBind") order.push_back(r.id);
-    EXPECT_EQ(order, (std::vector<std::string>{"thirdAccountUnbind", "thirdAccountBind"}));
-
-    // Another API's answer is not this one; users/show.json brings the binding.
-    tools->requestDidFinishLoading("https://api.weibo.example/2/statuses/show.json", kit::Dictionary{});
-    env_->settle();
-    EXPECT_EQ(sent(kBindPath), 0u);
-    tools->requestDidFinishLoading("https://api.weibo.example/2/users/show.json",
-                                   kit::Dictionary{{"name", kit::Value("微博用户")},
-                                                   {"avatar_large", kit::Value("http://127.0.0.1:8765/pic/a.png")}});
+    kit::SocialPolicy::shared().setAnswer(kit::SocialKit::Sina, kit::SocialAnswer::Approve);
+    tools->loginWithSinaWeiBo(); // log-out, then the authorization page, the token, the user
+    env_->advance(kit::SocialPolicy::kDefaultDelay);
     ASSERT_TRUE(untilSent(kBindPath, 1));
+    EXPECT_EQ(sent("/2/oauth2/access_token"), 1u);
+    const auto show = server_->requests("/2/users/show.json");
+    ASSERT_EQ(show.size(), 1u);
+    EXPECT_EQ(show[0].queryValue("uid"), devserver::kWeiboDefaultUid);
+    const auto token = kit::Keychain::shared().get("sina_access_token");
+    ASSERT_TRUE(token && token->rfind("2.00", 0) == 0);
+    EXPECT_EQ(show[0].queryValue("access_token"), *token);
+    EXPECT_EQ(defaultsFile().find(*token), std::string::npos);
+    EXPECT_EQ(StorageTools::stringForKey("sina_userID"), devserver::kWeiboDefaultUid);
+    EXPECT_TRUE(StorageTools::valueForKey("sina_expirationDate")->isDate());
+    EXPECT_EQ(recorder->calls.front(), "showLoginning");
+
     const auto request = server_->requests(kBindPath).back();
     EXPECT_EQ(request.queryValue("tag"), "sina");
-    EXPECT_EQ(request.queryValue("uid"), "1840273651");
+    EXPECT_EQ(request.queryValue("uid"), devserver::kWeiboDefaultUid);
+    EXPECT_EQ(request.queryValue("name"), devserver::kWeiboDefaultName);
     EXPECT_EQ(StorageTools::stringForKey("logintype"), "sina");
-    EXPECT_EQ(StorageTools::stringForKey("ThirdLibShare_Sina_UserName"), "微博用户");
+    EXPECT_EQ(StorageTools::stringForKey("ThirdLibShare_Sina_UserName"), devserver::kWeiboDefaultName);
     EXPECT_EQ(tools->getCurrentLoginType(), "sina");
+    ASSERT_TRUE(until([&] { return recorder->calls.size() == 2; }));
+    EXPECT_EQ(recorder->calls[1].rfind("loginSuccess {\"code\":1", 0), 0u) << recorder->calls[1];
+
+    // Every Sina Weibo log-in begins with a log-out.
+    std::vector<std::string> order;
+    for (const auto& r : kit::Analytics::shared().records())
+        if (r.id == "thirdAccountUnbind" || r.id == "thirdAccountBind") order.push_back(r.id + " " + r.label.value_or(""));
+    EXPECT_EQ(order, (std::vector<std::string>{"thirdAccountUnbind sina", "thirdAccountBind sina"}));
 
     // A failed user lookup after the overlay came up ends the wait with a failed login.
     recorder->calls.clear();
-    tools->sinaweiboDidLogIn({"2.00tokenSECRET", "1840273651", std::nullopt});
-    tools->requestDidFail("https://api.weibo.example/2/users/show.json");
+    server_->setFaultForPath("/2/users/show.json", devserver::Fault::htmlPage().once());
+    tools->loginWithSinaWeiBo();
+    env_->advance(kit::SocialPolicy::kDefaultDelay);
+    ASSERT_TRUE(until([&] { return recorder->calls.size() == 2; }));
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"showLoginning", "loginSuccess {\"code\":\"-1\"}"}));
-    EXPECT_EQ(log_.find("2.00tokenSECRET"), std::string::npos);
+    EXPECT_EQ(log_.find(*token), std::string::npos);
+
+    // A cancelled authorization before the overlay says nothing; the session is let go.
+    recorder->calls.clear();
+    kit::SocialPolicy::shared().setAnswer(kit::SocialKit::Sina, kit::SocialAnswer::Cancel);
+    tools->loginWithSinaWeiBo();
+    env_->advance(1);
+    EXPECT_TRUE(recorder->calls.empty());
+    auto session = qelu::AppDelegate::shared()->sinaWeibo();
+    EXPECT_EQ(session->delegate(), tools);
+    tools->removeSinaWeiBo();
+    EXPECT_EQ(session->delegate(), nullptr);
 }
 
 } // namespace

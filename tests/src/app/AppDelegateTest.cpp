@@ -1,3 +1,4 @@
+#include "src/account/SinaWeibo.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootHooks.h"
@@ -5,6 +6,7 @@
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/StorageTools.h"
+#include "src/share/ShareView.h"
 
 #include "tests/src/protocol/SpineFixture.h"
 
@@ -438,10 +440,11 @@ TEST_F(AppDelegateTest, WeChatSharesCutOnCharacterBoundaries) {
 
 TEST_F(AppDelegateTest, WeChatAnswers) {
     auto d = launch();
-    std::vector<int> states;
-    int status = 0, uiType = 0;
-    d->setSharePanelHooks(
-        {[&] { return status; }, [&] { return uiType; }, [&](int s) { states.push_back(s); }});
+    // The real share panel, opened the way each page opens it; its close is what we watch.
+    auto panel = qelu::ShareView::sharedInstance();
+    int closes = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(lifetime_, qelu::ShareView::kRemovedNotification, nullptr,
+                                                         [&](const kit::Notification&) { ++closes; });
 
     struct Case {
         int code;
@@ -458,9 +461,11 @@ TEST_F(AppDelegateTest, WeChatAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         kit::Analytics::shared().clearRecords();
-        states.clear();
-        status = c.status;
-        uiType = c.uiType;
+        closes = 0;
+        if (c.status == 1)
+            panel->showWithViewControllerWithType(d->rootViewController(), -1); // the app, no service yet
+        else
+            panel->showWithViewControllerWithUIType(d->rootViewController(), c.uiType == 1 ? 1 : 2);
         d->sendAppMessageWithType(c.scene);
         d->onResp(kit::WXResponse{kit::WXResponse::Type::SendMessage, c.code, ""});
         EXPECT_EQ(toastText(), *c.toast ? std::string(c.toast) : kit::localizedString("share_errortype"));
@@ -472,15 +477,18 @@ TEST_F(AppDelegateTest, WeChatAnswers) {
         } else {
             EXPECT_TRUE(events.empty());
         }
-        EXPECT_EQ(states, std::vector<int>{0});
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(panel->isOpen());
     }
 
     // Other answers are ignored entirely.
-    states.clear();
+    panel->showWithViewControllerWithUIType(d->rootViewController(), 1);
+    closes = 0;
     kit::Analytics::shared().clearRecords();
     kit::ui::ProgressHUD::hideAllHUDsForView(*kit::ui::keyWindow(), false);
     d->onResp(kit::WXResponse{kit::WXResponse::Type::Other, 0, ""});
-    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(panel->isOpen());
     EXPECT_EQ(toastText(), "");
     EXPECT_TRUE(kit::Analytics::shared().events("share").empty());
 }
@@ -495,21 +503,29 @@ TEST_F(AppDelegateTest, OpenUrlReachesOnlyTheClientOfItsScheme) {
     kit::ui::ProgressHUD::hideAllHUDsForView(*kit::ui::keyWindow(), false);
     const auto& config = kit::Config::current();
     const std::string wechat = config.text("wechat_app_id");
-    // The Sina Weibo session (not built yet) hears only its own scheme, whatever else comes.
-    std::vector<std::string> sinaHeard;
-    d->setSinaWeiboURLReceiver([&](const std::string& url) { sinaHeard.push_back(url); });
-    const std::string sina = "sinaweibosso." + config.text("sina_app_key") + "://response?x=1";
+    // The Sina Weibo session hears only its own scheme, whatever else comes: a sign-on under
+    // way (a test says a Weibo app is installed) ends only with its answer.
+    auto& app = kit::Application::shared();
+    app.setInstalledScheme("sinaweibohdsso", true);
+    auto session = d->sinaWeibo();
+    session->logIn();
+    ASSERT_TRUE(session->isSSOLoggingIn());
+    const std::string sina = "sinaweibosso." + config.text("sina_app_key") + "://response?sso_error_user_cancelled=1";
     const std::string qqLogin =
         kit::QQLoginClient::loginScheme(config.text("qq_app_id")) + "://qzapp/auth?x=1";
     const std::string qqShare = kit::QQMessagingClient::shareScheme() + "://response_from_qq?x=1";
     for (const std::string& url : {"http://127.0.0.1/" + wechat + "://platformId=wechat?seq=1",
-                                   std::string("sinaweibosso.1://platformId=wechat?seq=1"),
-                                   std::string("other://x"), sina, qqLogin, qqShare}) {
-        EXPECT_TRUE(kit::Application::shared().handOffURL(url)) << url;
+                                   std::string("sinaweibosso.1://platformId=wechat?sso_error_user_cancelled=1"),
+                                   std::string("other://x"), qqLogin, qqShare}) {
+        EXPECT_TRUE(app.handOffURL(url)) << url;
     }
     env_->settle();
     EXPECT_EQ(toastText(), "");
-    EXPECT_EQ(sinaHeard, std::vector<std::string>{sina});
+    EXPECT_TRUE(session->isSSOLoggingIn());
+    EXPECT_TRUE(app.handOffURL(sina));
+    env_->settle();
+    EXPECT_FALSE(session->isSSOLoggingIn());
+    app.setInstalledScheme("sinaweibohdsso", false);
 
     // A WeChat answer in a URL of another client's scheme is not WeChat's.
     d->sendAppMessageWithType(0);
