@@ -3,6 +3,7 @@
 #include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/PageNotifications.h"
+#include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
 #include "src/offline/DataManager.h"
@@ -115,17 +116,18 @@ void RecommendViewController::viewWillAppear(bool) {
     // overlay up) with nothing to reload it: ask again.
     const bool firstPageLost = rootScrollView_->attachClient();
     addNotification();
-    if (auto toolbar = searchView()) view()->addSubview(toolbar);
+    auto toolbar = SearchView::sharedInstance();
+    view()->addSubview(toolbar);
     if (StorageTools::stringForKey(kFirstAppearanceKey) == "yes") {
         first_ = false;
         Tools::animationWith(rootScrollView_, {0, kListFirstAppearanceY});
         StorageTools::saveValueWithKey(kFirstAppearanceKey, Value("no"));
     } else {
-        if (auto fn = browseHooks().searchViewClearText) fn();
+        toolbar->clearText();
         placeToolbar(false);
     }
     kit::Analytics::shared().beginLogPageView(kPageName);
-    searchViewFreshUI(2);
+    toolbar->freshUI(SearchView::kResetOnly);
     if (firstPageLost && !rootScrollView_->pageList(1))
         freshData();
     else
@@ -175,8 +177,7 @@ void RecommendViewController::controlFreshDate() {
 // ---- Toolbar and list positions
 
 void RecommendViewController::placeToolbar(bool shown) {
-    if (auto toolbar = searchView())
-        Tools::animationWith(toolbar, {0, shown ? kToolbarShownY : kToolbarHiddenY});
+    Tools::animationWith(SearchView::sharedInstance(), {0, shown ? kToolbarShownY : kToolbarHiddenY});
     Tools::animationWith(rootScrollView_, {0, shown ? kListShownToolbarY : kListHiddenToolbarY});
 }
 
@@ -211,7 +212,7 @@ void RecommendViewController::hiddenHUD() {
 
 void RecommendViewController::freshNetWorkUI(bool ok) {
     hiddenHUD();
-    searchViewFreshUI(2);
+    SearchView::sharedInstance()->freshUI(SearchView::kResetOnly);
     if (!ok) {
         noNetWorkView_->setFrame(kNoNetworkFrame);
         view()->addSubview(noNetWorkView_);
