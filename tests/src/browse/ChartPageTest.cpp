@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace chart_test {
 namespace {
 
@@ -133,8 +135,21 @@ protected:
 // ---- Rows and the cache
 
 TEST_F(ChartTest, TenRowsWithRankPicturesFromTheNetworkAndTheAnswerCached) {
+    // The chart's answer waits until the loading overlay has been seen.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto letGo = std::shared_ptr<void>(nullptr, [&](void*) { release.set_value(); });
+    server_->handle("get_top_videos", [released](const devserver::ApiRequest& r) {
+        released.wait();
+        const auto& c = r.server.catalogue();
+        std::vector<const devserver::MV*> top;
+        for (const auto& id : c.findChart("all")->flvids)
+            if (top.size() < 10) top.push_back(c.findMV(id));
+        return devserver::okReply(c.videosJson(top, r.server.baseUrl()), 10);
+    });
     launch();
     EXPECT_EQ(toasts(*page->view()), std::vector<std::string>{"加载中，请稍后..."});
+    letGo.reset();
     ASSERT_TRUE(waitForRows(10));
     const auto ids = chart();
     const char* ranks[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
