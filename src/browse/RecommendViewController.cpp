@@ -6,7 +6,6 @@
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
-#include "src/offline/DataManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
@@ -322,13 +321,9 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
             kit::Application::shared().openURL(*video->url);
         return;
     }
-    if (!Tools::isNetworkAvailable()) {
-        const bool playable = video->flvid && kit::url::isSafeId(*video->flvid) &&
-                              DataManager::sharedInstance()->isVideoAlreadyDownload(*video->flvid);
-        if (!playable) {
-            Tools::showToastInWindow(kit::localizedString("nonetwork"));
-            return;
-        }
+    if (!PlayerEntrySequence::isPlayableNow(*video)) {
+        Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        return;
     }
     PlayerEntrySequence::Entry entry;
     entry.source = VideoSourceRecommend;

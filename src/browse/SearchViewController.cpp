@@ -5,8 +5,6 @@
 #include "src/browse/PageNotifications.h"
 #include "src/browse/SearchLogic.h"
 #include "src/browse/SearchView.h"
-#include "src/model/VideoId.h"
-#include "src/offline/DataManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/Tools.h"
@@ -186,14 +184,9 @@ void SearchViewController::protocolEnd(std::optional<NetworkResultType> firstPag
 
 void SearchViewController::gotoPlayer(const VideoPtr& video) {
     if (!video || !PlayerEntrySequence::canEnterFrom(self())) return;
-    if (!Tools::isNetworkAvailable()) {
-        // Offline only what the download engine holds as downloaded plays (from its file).
-        const bool playable = video->flvid && isSafeVideoId(*video->flvid) &&
-                              DataManager::sharedInstance()->isVideoAlreadyDownload(*video->flvid);
-        if (!playable) {
-            Tools::showToastInWindow(kit::localizedString("nonetwork"));
-            return;
-        }
+    if (!PlayerEntrySequence::isPlayableNow(*video)) {
+        Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        return;
     }
     PlayerEntrySequence::Entry entry;
     entry.source = VideoSourceRecommend;

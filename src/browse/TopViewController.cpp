@@ -7,8 +7,6 @@
 #include "src/browse/SongListDrag.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/ViewGesture.h"
-#include "src/model/VideoId.h"
-#include "src/offline/DataManager.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
@@ -478,13 +476,8 @@ void TopViewController::goToPlayer(Button& button) {
     const int row = button.tag();
     auto item = itemAt(row);
     if (!item) return;
-    bool playable = true;
-    if (!Tools::isNetworkAvailable()) {
-        // Offline only what the download engine holds as downloaded plays (from its file).
-        playable = item->flvid && isSafeVideoId(*item->flvid) &&
-                   DataManager::sharedInstance()->isVideoAlreadyDownload(*item->flvid);
-        if (!playable) Tools::showToastInWindow(kit::localizedString("nonetwork"));
-    }
+    const bool playable = PlayerEntrySequence::isPlayableNow(*item);
+    if (!playable) Tools::showToastInWindow(kit::localizedString("nonetwork"));
     if (playable) {
         PlayerEntrySequence::Entry entry;
         entry.source = VideoSourceTop;
