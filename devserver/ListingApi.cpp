@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace devserver {
 
@@ -33,6 +34,11 @@ std::string lowered(std::string_view text) {
     for (char& ch : out)
         ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return out;
+}
+
+// Whether a searchable text holds a keyword already lowered.
+bool holds(std::string_view text, std::string_view lowWanted) {
+    return !lowWanted.empty() && lowered(text).find(lowWanted) != std::string::npos;
 }
 
 bool matches(std::string_view wanted, std::string_view value) {
@@ -70,12 +76,30 @@ std::vector<std::string> mvListing(const Catalogue& c, std::string_view areaId, 
 std::vector<std::string> searchListing(const Catalogue& c, std::string_view keyword) {
     std::vector<std::string> ids;
     const std::string wanted = lowered(keyword);
-    if (!wanted.empty())
-        for (const MV& mv : c.mvs)
-            if (lowered(mv.title).find(wanted) != std::string::npos ||
-                lowered(mv.singer).find(wanted) != std::string::npos)
-                ids.push_back(mv.flvid);
+    for (const MV& mv : c.mvs)
+        if (holds(mv.title, wanted) || holds(mv.singer, wanted)) ids.push_back(mv.flvid);
     return resized(std::move(ids), sampleCount(c, "search", "num"));
+}
+
+std::vector<std::string> searchTerms(const Catalogue& c) {
+    std::vector<std::string> terms;
+    std::set<std::string, std::less<>> seen;
+    for (const MV& mv : c.mvs)
+        for (const std::string* term : {&mv.title, &mv.singer})
+            if (!term->empty() && seen.insert(*term).second) terms.push_back(*term);
+    return terms;
+}
+
+std::vector<std::string> keywordSuggestions(const Catalogue& c, std::string_view keyword, std::size_t limit) {
+    const std::string wanted = lowered(keyword);
+    std::vector<std::string> leading, inside;
+    for (std::string& term : searchTerms(c)) {
+        if (!holds(term, wanted)) continue;
+        (lowered(term).rfind(wanted, 0) == 0 ? leading : inside).push_back(std::move(term));
+    }
+    leading.insert(leading.end(), inside.begin(), inside.end());
+    if (leading.size() > limit) leading.resize(limit);
+    return leading;
 }
 
 void installListingApi(Server& server) {
@@ -102,6 +126,22 @@ void installListingApi(Server& server) {
         if (!keyword) return badParamsReply();
         const auto ids = searchListing(r.server.catalogue(), *keyword);
         return page(r, ids, r.integerParam("num").value_or(0));
+    });
+
+    server.handle("get_commend", [](const ApiRequest& r) {
+        const Catalogue& c = r.server.catalogue();
+        const Chart* chart = c.findChart("all");
+        auto ids = resized(chart ? chart->flvids : std::vector<std::string>{}, sampleCount(c, "commend", "num"));
+        return page(r, ids, r.integerParam("num").value_or(0));
+    });
+
+    server.handle("get_keywords", [](const ApiRequest& r) {
+        auto keyword = r.param("keyword");
+        if (!keyword) return badParamsReply();
+        kit::Array data;
+        for (std::string& term : keywordSuggestions(r.server.catalogue(), *keyword))
+            data.push_back(kit::Value(kit::Dictionary{{"keyword", kit::Value(std::move(term))}}));
+        return okReply(kit::Value(std::move(data)));
     });
 }
 

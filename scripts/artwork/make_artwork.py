@@ -8,7 +8,8 @@ already ends in ".png" keeps it ("no-content.png" -> "no-content.png", "no-conte
 Styles:
   button  a flat rounded button; options: text, kind ("primary", "secondary",
           "outline"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
-  panel   a white rounded panel with a hairline border (dialog backgrounds)
+  panel   a white rounded panel with a hairline border (dialog backgrounds); options: color,
+          radius, border
   icon    a glyph centred in the picture; options: glyph, color, caption (a line of
           text under the glyph)
   label   a line of text centred in a clear picture; options: text, color, size, align
@@ -17,6 +18,8 @@ Styles:
           alpha of a dark veil inside)
   badge   a number in a filled circle; options: text, color
   fill    a flat colour; options: color
+  bar     a flat bar with a line along its bottom edge; options: color, line, text (a
+          wordmark at the left), text_color, text_y (its centre line)
   checkbox  a check box, empty or ticked; options: checked (bool)
   appicon   the app's icon: a white play mark on a rounded square of the accent colour
   tag     a pill inset in a clear picture, its title drawn over it by the app;
@@ -257,6 +260,19 @@ ARTWORK = [
     *button_pair("share_btn_send", 120, 40, "分享", "primary"),
     # The smaller app icon, for WeChat's registration.
     ("Icon", 57, 57, "appicon", {}),
+    # Search toolbar: the bar (its top 20 points lie under the status bar), the keyword box
+    # with its field, the buttons, and the suggestion list's background.
+    ("search_bar_bg", 1024, 67, "bar", {"color": "#202227", "line": "#E8455C", "text": "QeluLyrio",
+                                        "text_y": 43.5}),
+    ("search_box_bg", 355, 36, "panel", {"color": "#30333B", "radius": 8, "border": "#454952"}),
+    ("search_input_bg", 273, 30, "panel", {"color": "#FFFFFF", "radius": 6}),
+    *button_pair("search_btn_search", 68, 30, "搜索", "primary"),
+    *button_pair("search_btn_play", 96, 36, "播放歌单", "secondary", glyph="play"),
+    *button_pair("search_btn_refresh", 96, 36, "刷新", "secondary", glyph="refresh"),
+    ("search_pop_bg_normal", 274, 206, "panel", {"color": "#FFFDF7", "radius": 4}),
+    # Search page: the no-result panel's line over its recommendations.
+    ("search_no_result", 500, 56, "label", {"text": "没有找到相关的MV，看看大家都在看的吧", "color": "#8A8F99",
+                                            "size": 20}),
 ]
 
 
@@ -497,9 +513,24 @@ def style_panel(ctx, w, h, opts):
     rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, opts.get("radius", 10))
     ctx.set_source_rgb(*hex_color(opts.get("color", "#FFFFFF")))
     ctx.fill_preserve()
-    ctx.set_source_rgb(*OUTLINE)
+    ctx.set_source_rgb(*(hex_color(opts["border"]) if "border" in opts else OUTLINE))
     ctx.set_line_width(1.0)
     ctx.stroke()
+
+
+def style_bar(ctx, w, h, opts):
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#202227")))
+    ctx.rectangle(0, 0, w, h)
+    ctx.fill()
+    ctx.set_source_rgb(*hex_color(opts.get("line", "#3A3D45")))
+    ctx.rectangle(0, h - 2, w, 2)
+    ctx.fill()
+    text = opts.get("text")
+    if text:
+        set_font(ctx, round(h * 0.33), bold=True)
+        ctx.set_source_rgb(*hex_color(opts.get("text_color", "#8A8F99")))
+        x = 24 + ctx.text_extents(text).x_advance / 2.0
+        draw_text_centered(ctx, text, x, opts.get("text_y", h / 2.0))
 
 
 def style_icon(ctx, w, h, opts):
@@ -675,6 +706,7 @@ STYLES = {
     "icon": style_icon,
     "label": style_label,
     "fill": style_fill,
+    "bar": style_bar,
     "frame": style_frame,
     "badge": style_badge,
     "tag": style_tag,

@@ -4,6 +4,8 @@
 #include "src/app/AppDelegate.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
+#include "src/browse/SearchLogic.h"
+#include "src/browse/SearchView.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
@@ -105,7 +107,7 @@ void MVRootViewController::viewDidLoad() {
     const Rect f = content->frame();
     content->setFrame({0, -20, f.width(), f.height() + 69});
     // The search toolbar's and the main menu's logic.
-    if (hooks.makeSearchLogic) searchLogic_ = hooks.makeSearchLogic(*this);
+    searchLogic_ = SearchLogic::create(self());
     if (hooks.makeNavToolsLogic) navToolsLogic_ = hooks.makeNavToolsLogic(*this);
     noNetWorkView_ = InterfaceBuilder::loadFirst("NoNetworkView", self());
     navUI_ = loadIfBuilt("NavUI", self());
@@ -141,13 +143,15 @@ void MVRootViewController::viewWillAppear(bool) {
         std::shared_ptr<const void>(self()), "handleGesture", nullptr, [weak](const kit::Notification& n) {
             if (auto root = weak.lock()) root->handleGesture(n.userInfo);
         }));
-    if (auto fn = rootHooks().searchWillAppear) fn(*this);
+    // Also ends a refresh state that no page request ended.
+    SearchView::sharedInstance()->freshUI(SearchView::kLayoutBrowse);
+    if (searchLogic_) searchLogic_->setSearchViewDelegate();
 }
 
 void MVRootViewController::viewWillDisappear(bool) {
     stopObserving();
     auto& hooks = rootHooks();
-    if (hooks.searchWillDisappear) hooks.searchWillDisappear(*this);
+    if (searchLogic_) searchLogic_->removeSearchViewDelegate();
     if (hooks.navToolsAction) hooks.navToolsAction(*this, false);
 }
 

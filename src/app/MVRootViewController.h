@@ -19,6 +19,8 @@
 
 namespace qelu {
 
+class SearchLogic;
+
 class MVRootViewController : public kit::ui::TabBarController,
                              public MyAlertDelegate,
                              public kit::ui::LayerAnimationDelegate {
@@ -85,8 +87,9 @@ public:
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& navUI() const { return navUI_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& navView() const { return navView_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& bootFigure() const { return bootFigure_; }
-    // The search and main-menu logic objects the hooks made (see RootHooks), kept alive here.
-    [[nodiscard]] const std::shared_ptr<void>& searchLogic() const { return searchLogic_; }
+    // The search toolbar's logic while the pages are on top.
+    [[nodiscard]] const std::shared_ptr<SearchLogic>& searchLogic() const { return searchLogic_; }
+    // The main-menu logic the hooks made (see RootHooks), kept alive here.
     [[nodiscard]] const std::shared_ptr<void>& navToolsLogic() const { return navToolsLogic_; }
 
 private:
@@ -97,7 +100,7 @@ private:
 
     int currentIndex_ = 0;
     int orientation_ = 4;
-    std::shared_ptr<void> searchLogic_;
+    std::shared_ptr<SearchLogic> searchLogic_;
     std::shared_ptr<void> navToolsLogic_;
     std::shared_ptr<kit::ui::View> noNetWorkView_;
     std::shared_ptr<kit::ui::View> navUI_;

@@ -1,11 +1,11 @@
 #pragma once
 // What the root page controller needs from parts of the app that are built around it: the
-// search toolbar, the floating main menu, the page indicator, the first-run guide, the
-// home-page guide, the launch pictures, the song-list popup and the offline cache screen.
-// Each is one slot; an empty slot does nothing (or answers "none"), so the root runs before
-// those parts exist, and tests fill the slots to watch. When a part lands it fills its slot,
-// or replaces the slot's call in the root with a direct one. The slots live in a
-// process-wide instance that test environments reset.
+// floating main menu, the page indicator, the first-run guide, the home-page guide, the
+// launch pictures, the song-list popup and the offline cache screen. Each is one slot; an
+// empty slot does nothing (or answers "none"), so the root runs before those parts exist, and
+// tests fill the slots to watch. When a part lands it fills its slot, or replaces the slot's
+// call in the root with a direct one. The slots live in a process-wide instance that test
+// environments reset.
 
 #include <functional>
 #include <memory>
@@ -20,16 +20,8 @@ namespace qelu {
 class MVRootViewController;
 
 struct RootHooks {
-    // SEAM(search toolbar): a SearchLogic made with the root as its controller; the root keeps
-    // it alive for as long as it lives (read back through MVRootViewController::searchLogic).
-    std::function<std::shared_ptr<void>(MVRootViewController&)> makeSearchLogic;
-    // On appearing: SearchView sharedInstance freshUI 0, then setSearchViewDelegate.
-    std::function<void(MVRootViewController&)> searchWillAppear;
-    // On disappearing: removeSearchViewDelegate.
-    std::function<void(MVRootViewController&)> searchWillDisappear;
-
-    // SEAM(main menu): a NavToolsLogic made with the root as its controller, kept like the
-    // search logic (MVRootViewController::navToolsLogic).
+    // SEAM(main menu): a NavToolsLogic made with the root as its controller; the root keeps it
+    // alive for as long as it lives (MVRootViewController::navToolsLogic).
     std::function<std::shared_ptr<void>(MVRootViewController&)> makeNavToolsLogic;
     // action: expand (true) or collapse (false).
     std::function<void(MVRootViewController&, bool expand)> navToolsAction;

@@ -10,15 +10,6 @@ BrowseHooks& browseHooks() {
     return *kit::shared<BrowseHooks>();
 }
 
-std::shared_ptr<kit::ui::View> searchView() {
-    auto& hooks = browseHooks();
-    return hooks.searchView ? hooks.searchView() : nullptr;
-}
-
-void searchViewFreshUI(int uiType) {
-    if (auto fn = browseHooks().searchViewFreshUI) fn(uiType);
-}
-
 void dismissSongListView() {
     if (auto fn = browseHooks().dismissSongListView) fn();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the browsing pages need from parts of the app that are built around them: the search
-// toolbar, the song-list store and its popup with the drag-to-add, the offline cache screen
+// What the browsing pages need from parts of the app that are built around them: the
+// song-list store and its popup with the drag-to-add, quick play, the offline cache screen
 // and the root page controller's page indicator. Each is one slot; an empty slot does
 // nothing, so the pages run before those parts exist, and tests fill the slots to watch. The
 // slots live in a process-wide instance that test environments reset.
@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kit::ui {
 class View;
@@ -18,14 +19,11 @@ class ViewController;
 
 namespace qelu {
 
+class SongList;
 class Video;
+using SongListPtr = std::shared_ptr<SongList>;
 
 struct BrowseHooks {
-    // ---- The shared search toolbar (67 points high); a page adds it to its view and moves it.
-    std::function<std::shared_ptr<kit::ui::View>()> searchView;
-    std::function<void(int uiType)> searchViewFreshUI;
-    std::function<void()> searchViewClearText;
-
     // ---- The song-list popup and the drop of a dragged MV.
     std::function<void(const std::shared_ptr<kit::ui::View>& host, double bottomOffset)> showSongListView;
     std::function<void()> dismissSongListView;
@@ -36,6 +34,16 @@ struct BrowseHooks {
 
     // ---- The song-list store: fetch the user's lists when it holds none yet.
     std::function<void()> doGetAllSongListIfEmpty;
+
+    // ---- SEAM(song-list store): quick play from the search toolbar.
+    // Whether the song-list popup is up (its content view has a superview).
+    std::function<bool()> isSongListViewShown;
+    // The user's lists as the store holds them now.
+    std::function<std::vector<SongListPtr>()> songlists;
+    // The popup hides this mask when it closes.
+    std::function<void(const std::shared_ptr<kit::ui::View>& mask)> setSongListMaskView;
+    // quickPlay: play one of the user's lists from the host screen.
+    std::function<void(const std::shared_ptr<kit::ui::ViewController>& host)> quickPlay;
 
     // ---- The offline cache screen, presented modally by the caller.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
@@ -48,9 +56,7 @@ struct BrowseHooks {
 // The process-wide slots.
 [[nodiscard]] BrowseHooks& browseHooks();
 
-// The calls the pages make through the slots (an empty slot: nothing, or no toolbar).
-[[nodiscard]] std::shared_ptr<kit::ui::View> searchView();
-void searchViewFreshUI(int uiType);
+// The calls the pages make through the slots (an empty slot: nothing).
 void dismissSongListView();
 // The root page controller's page indicator, while a page's list moves.
 void rootAddNavView();

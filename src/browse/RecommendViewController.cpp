@@ -3,9 +3,9 @@
 #include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/PageNotifications.h"
+#include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
-#include "src/offline/DataManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
@@ -115,17 +115,18 @@ void RecommendViewController::viewWillAppear(bool) {
     // overlay up) with nothing to reload it: ask again.
     const bool firstPageLost = rootScrollView_->attachClient();
     addNotification();
-    if (auto toolbar = searchView()) view()->addSubview(toolbar);
+    auto toolbar = SearchView::sharedInstance();
+    view()->addSubview(toolbar);
     if (StorageTools::stringForKey(kFirstAppearanceKey) == "yes") {
         first_ = false;
         Tools::animationWith(rootScrollView_, {0, kListFirstAppearanceY});
         StorageTools::saveValueWithKey(kFirstAppearanceKey, Value("no"));
     } else {
-        if (auto fn = browseHooks().searchViewClearText) fn();
+        toolbar->clearText();
         placeToolbar(false);
     }
     kit::Analytics::shared().beginLogPageView(kPageName);
-    searchViewFreshUI(2);
+    toolbar->freshUI(SearchView::kResetOnly);
     if (firstPageLost && !rootScrollView_->pageList(1))
         freshData();
     else
@@ -175,8 +176,7 @@ void RecommendViewController::controlFreshDate() {
 // ---- Toolbar and list positions
 
 void RecommendViewController::placeToolbar(bool shown) {
-    if (auto toolbar = searchView())
-        Tools::animationWith(toolbar, {0, shown ? kToolbarShownY : kToolbarHiddenY});
+    Tools::animationWith(SearchView::sharedInstance(), {0, shown ? kToolbarShownY : kToolbarHiddenY});
     Tools::animationWith(rootScrollView_, {0, shown ? kListShownToolbarY : kListHiddenToolbarY});
 }
 
@@ -211,7 +211,7 @@ void RecommendViewController::hiddenHUD() {
 
 void RecommendViewController::freshNetWorkUI(bool ok) {
     hiddenHUD();
-    searchViewFreshUI(2);
+    SearchView::sharedInstance()->freshUI(SearchView::kResetOnly);
     if (!ok) {
         noNetWorkView_->setFrame(kNoNetworkFrame);
         view()->addSubview(noNetWorkView_);
@@ -321,13 +321,9 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
             kit::Application::shared().openURL(*video->url);
         return;
     }
-    if (!Tools::isNetworkAvailable()) {
-        const bool playable = video->flvid && kit::url::isSafeId(*video->flvid) &&
-                              DataManager::sharedInstance()->isVideoAlreadyDownload(*video->flvid);
-        if (!playable) {
-            Tools::showToastInWindow(kit::localizedString("nonetwork"));
-            return;
-        }
+    if (!PlayerEntrySequence::isPlayableNow(*video)) {
+        Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        return;
     }
     PlayerEntrySequence::Entry entry;
     entry.source = VideoSourceRecommend;

@@ -3,11 +3,10 @@
 #include "src/account/AccountLogicView.h"
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/PageNotifications.h"
+#include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/ViewGesture.h"
-#include "src/model/VideoId.h"
-#include "src/offline/DataManager.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
@@ -142,7 +141,7 @@ void TopViewController::viewWillAppear(bool) {
     kit::Analytics::shared().beginLogPageView(kPageName);
     protocolTools_->setDelegate(self());
     addNotification();
-    if (auto toolbar = searchView()) view()->addSubview(toolbar);
+    view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
     // SEAM(song-list store): SongListManager doGetAllSongList when it holds no lists.
     if (auto fn = browseHooks().doGetAllSongListIfEmpty) fn();
@@ -220,7 +219,7 @@ void TopViewController::loadData() {
         protocolTools_->requestProtocolSignWithParams(params, info);
         return;
     }
-    searchViewFreshUI(2);
+    SearchView::sharedInstance()->freshUI(SearchView::kResetOnly);
     hideSearchView();
     if (!cachedRows()) initNoNetView();
     Tools::showToast(kit::localizedString("nonetwork"), view());
@@ -228,7 +227,7 @@ void TopViewController::loadData() {
 
 void TopViewController::protocolFinish(const Dictionary& answer) {
     hideToast();
-    searchViewFreshUI(2);
+    SearchView::sharedInstance()->freshUI(SearchView::kResetOnly);
     hideSearchView();
     if (kit::stringAt(answer, "protocol") != kProtocol) return;
     requestOutstanding_ = false;
@@ -242,7 +241,7 @@ void TopViewController::protocolFinish(const Dictionary& answer) {
 
 void TopViewController::protocolError(const Dictionary& error) {
     hideToast();
-    searchViewFreshUI(2);
+    SearchView::sharedInstance()->freshUI(SearchView::kResetOnly);
     hideSearchView();
     if (kit::stringAt(error, "protocol") == kProtocol) requestOutstanding_ = false;
     if (cachedRows()) return;
@@ -273,7 +272,7 @@ void TopViewController::enterBackground() {
 // ---- The search toolbar
 
 void TopViewController::placeViews(const Layout& layout) {
-    if (auto toolbar = searchView()) Tools::animationWith(toolbar, {0, layout.toolbarY});
+    Tools::animationWith(SearchView::sharedInstance(), {0, layout.toolbarY});
     Tools::animationWith(tableV_, {tableV_->frame().x(), layout.tableY});
     Tools::animationWith(titleV_, {titleV_->frame().x(), layout.titleY});
     Tools::animationWith(titleIV_, {titleIV_->frame().x(), layout.titleImageY});
@@ -287,7 +286,7 @@ void TopViewController::showSearchView() {
 }
 
 void TopViewController::addSearchView() {
-    if (auto fn = browseHooks().searchViewClearText) fn();
+    SearchView::sharedInstance()->clearText();
     placeViews(kToolbarShown);
 }
 
@@ -297,7 +296,7 @@ void TopViewController::hideSearchView() {
 }
 
 void TopViewController::removeSearchView() {
-    if (auto toolbar = searchView()) toolbar->removeFromSuperview();
+    SearchView::sharedInstance()->removeFromSuperview();
 }
 
 // ---- Overlays and placeholders
@@ -477,13 +476,8 @@ void TopViewController::goToPlayer(Button& button) {
     const int row = button.tag();
     auto item = itemAt(row);
     if (!item) return;
-    bool playable = true;
-    if (!Tools::isNetworkAvailable()) {
-        // Offline only what the download engine holds as downloaded plays (from its file).
-        playable = item->flvid && isSafeVideoId(*item->flvid) &&
-                   DataManager::sharedInstance()->isVideoAlreadyDownload(*item->flvid);
-        if (!playable) Tools::showToastInWindow(kit::localizedString("nonetwork"));
-    }
+    const bool playable = PlayerEntrySequence::isPlayableNow(*item);
+    if (!playable) Tools::showToastInWindow(kit::localizedString("nonetwork"));
     if (playable) {
         PlayerEntrySequence::Entry entry;
         entry.source = VideoSourceTop;

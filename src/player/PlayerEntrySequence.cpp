@@ -1,8 +1,11 @@
 #include "src/player/PlayerEntrySequence.h"
 
+#include "src/model/VideoId.h"
+#include "src/offline/DataManager.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/VideoPlayer.h"
 #include "src/player/VideoPlayerViewController.h"
+#include "src/protocol/Tools.h"
 
 #include "kit/base/Shared.h"
 #include "kit/ui/ViewController.h"
@@ -34,6 +37,11 @@ void PlayerEntrySequence::presentPlayer(const std::shared_ptr<kit::ui::ViewContr
 
 bool PlayerEntrySequence::canEnterFrom(const std::shared_ptr<kit::ui::ViewController>& from) {
     return !from || from->canPresentNow();
+}
+
+bool PlayerEntrySequence::isPlayableNow(const Video& video) {
+    if (Tools::isNetworkAvailable()) return true;
+    return video.flvid && isSafeVideoId(*video.flvid) && DataManager::sharedInstance()->isVideoAlreadyDownload(*video.flvid);
 }
 
 void PlayerEntrySequence::perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from) {

@@ -41,6 +41,9 @@ public:
     // Whether the player can come up over `from` now. While another screen is still sliding
     // up or down there, an entry is dropped whole: no queue filled, no page requested.
     [[nodiscard]] static bool canEnterFrom(const std::shared_ptr<kit::ui::ViewController>& from);
+    // Whether an MV can start now: any with a network; without one only an MV the download
+    // engine holds as downloaded, which plays from its file.
+    [[nodiscard]] static bool isPlayableNow(const Video& video);
     // Both halves in order, when the player can come up.
     static void perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from);
 

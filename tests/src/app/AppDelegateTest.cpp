@@ -2,6 +2,7 @@
 #include "src/app/AppDelegate.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootHooks.h"
+#include "src/browse/SearchView.h"
 #include "src/model/Video.h"
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
@@ -139,13 +140,27 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
     std::map<std::string, std::vector<std::string>> seen;
     kit::NotificationCenter::defaultCenter().addObserver(
         lifetime_, "stopTimerUI", nullptr, [&](const kit::Notification&) { seen["stopTimerUI"] = done(); });
-    qelu::rootHooks().makeSearchLogic = [&](qelu::MVRootViewController&) {
+    qelu::rootHooks().makeNavToolsLogic = [&](qelu::MVRootViewController&) {
         seen["root set-up"] = done();
         return std::shared_ptr<void>();
     };
-    qelu::rootHooks().searchWillAppear = [&](qelu::MVRootViewController&) {
+    // The root's appearance brings its home page with it, which takes the search toolbar.
+    struct ToolbarProbe : qelu::SearchView {
+        std::function<void()> moved;
+        void didMoveToSuperview() override {
+            if (moved) moved();
+        }
+    };
+    auto toolbar = std::make_shared<ToolbarProbe>();
+    toolbar->moved = [&] {
         if (!seen.count("root appears")) seen["root appears"] = done();
     };
+    kit::setShared<qelu::SearchView>(toolbar);
+    // The toolbar outlives this test's locals: its probe goes with them.
+    struct ProbeGone {
+        std::shared_ptr<ToolbarProbe> toolbar;
+        ~ProbeGone() { toolbar->moved = nullptr; }
+    } probeGone{toolbar};
 
     auto d = launch();
     ASSERT_EQ(AppDelegate::shared(), d);

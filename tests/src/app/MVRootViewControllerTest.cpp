@@ -458,10 +458,12 @@ TEST_F(RootGuideTest, FirstRunGuideShowsUntilLeftAndTheHomeGuideGoesBelowIt) {
     ASSERT_TRUE(root->navView());
     EXPECT_EQ(root->navView()->frame(), Rect(0, 0, 1024, 768));
 
-    // The home page's first answer: the guide waits under the first-run guide.
+    // The home page's first answer: the guide waits under the first-run guide. (The home list's
+    // own first answer may have come in already and tried the guide too.)
     StorageTools::saveValueWithKey("recommend_cache", Value("{}"));
+    const int initsBefore = overlayInits;
     post("showNavView");
-    EXPECT_EQ(overlayInits, 1);
+    EXPECT_EQ(overlayInits, initsBefore + 1);
     EXPECT_EQ(indexInRoot(root->navView()), indexInRoot(guide) - 1);
 
     root->showRootViewController();

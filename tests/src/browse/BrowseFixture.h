@@ -5,8 +5,17 @@
 
 #include "tests/src/protocol/SpineFixture.h"
 
+#include "src/model/DownloadItem.h"
+#include "src/model/VideoId.h"
+#include "src/offline/DownloadRecordStore.h"
+#include "src/player/PlayListManager.h"
+#include "src/protocol/Tools.h"
+
+#include "kit/base/FileIO.h"
+#include "kit/media/Mp4Header.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
+#include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TouchDriver.h"
@@ -47,6 +56,33 @@ protected:
             ASSERT_TRUE(until(idle));
             env_->settle();
         } while (!idle());
+    }
+    // The queue as the player finds it as it comes up: once it plays, it pages on by itself,
+    // so tests take this in their presenter.
+    struct QueueAtEntry {
+        int source = -1;
+        int totalcount = 0;
+        std::vector<qelu::VideoPtr> list;
+        int index = -1;
+    };
+    [[nodiscard]] static QueueAtEntry queueNow() {
+        auto queue = qelu::PlayListManager::sharedInstance();
+        return {queue->videoSource(), queue->totalcount(), queue->playList(), queue->playingItemIndex()};
+    }
+    // A finished download of an MV: its record in the store and its file in place (the path).
+    static std::string markDownloaded(const qelu::Video& video) {
+        qelu::DownloadItem done(video, 0);
+        done.status = qelu::kDownloadStatusComplete;
+        done.state = qelu::DownloadState::Finished;
+        EXPECT_TRUE(qelu::DownloadRecordStore::sharedStore()->insertObject(done));
+        const auto file = qelu::videoFilePath(qelu::Tools::downloadFinishedPath(), video.flvid.value_or(""));
+        if (!file) {
+            ADD_FAILURE() << "no file name for the MV";
+            return {};
+        }
+        kit::Files::createDirectories(qelu::Tools::downloadFinishedPath());
+        EXPECT_TRUE(kit::writeFileAtomically(*file, kit::mp4::fileWithDuration(200, 8192)));
+        return *file;
     }
     // The texts of the toasts and overlays shown on a view.
     [[nodiscard]] static std::vector<std::string> toastsOn(const kit::ui::View& view) {

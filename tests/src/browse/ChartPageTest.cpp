@@ -6,9 +6,7 @@
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/TopViewController.h"
-#include "src/model/DownloadItem.h"
 #include "src/model/VideoId.h"
-#include "src/offline/DownloadRecordStore.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoPlayer.h"
@@ -20,21 +18,20 @@
 
 #include "devserver/Media.h"
 
-#include "kit/base/FileIO.h"
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
 #include "kit/media/MoviePlayer.h"
-#include "kit/media/Mp4Header.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/services/Analytics.h"
-#include "kit/storage/Files.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace chart_test {
 namespace {
@@ -133,8 +130,21 @@ protected:
 // ---- Rows and the cache
 
 TEST_F(ChartTest, TenRowsWithRankPicturesFromTheNetworkAndTheAnswerCached) {
+    // The chart's answer waits until the loading overlay has been seen.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto letGo = std::shared_ptr<void>(nullptr, [&](void*) { release.set_value(); });
+    server_->handle("get_top_videos", [released](const devserver::ApiRequest& r) {
+        released.wait();
+        const auto& c = r.server.catalogue();
+        std::vector<const devserver::MV*> top;
+        for (const auto& id : c.findChart("all")->flvids)
+            if (top.size() < 10) top.push_back(c.findMV(id));
+        return devserver::okReply(c.videosJson(top, r.server.baseUrl()), 10);
+    });
     launch();
     EXPECT_EQ(toasts(*page->view()), std::vector<std::string>{"加载中，请稍后..."});
+    letGo.reset();
     ASSERT_TRUE(waitForRows(10));
     const auto ids = chart();
     const char* ranks[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
@@ -327,13 +337,7 @@ TEST_F(ChartTest, OfflineOnlyADownloadedMVPlaysFromItsFile) {
     ASSERT_TRUE(launchAndWait());
     // Row 2 is downloaded: a finished record and its file.
     const auto video = page->dataArray()[2];
-    qelu::DownloadItem done(*video, 0);
-    done.status = qelu::kDownloadStatusComplete;
-    done.state = qelu::DownloadState::Finished;
-    ASSERT_TRUE(qelu::DownloadRecordStore::sharedStore()->insertObject(done));
-    const auto file = *qelu::videoFilePath(qelu::Tools::downloadFinishedPath(), *video->flvid);
-    kit::Files::createDirectories(qelu::Tools::downloadFinishedPath());
-    ASSERT_TRUE(kit::writeFileAtomically(file, kit::mp4::fileWithDuration(200, 8192)));
+    const auto file = markDownloaded(*video);
     qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>&) {
         ++presented;
         qelu::VideoPlayer::sharedInstance()->play(); // what the player screen does as it shows

@@ -5,6 +5,7 @@
 
 #include "src/browse/FocusScrollView.h"
 #include "src/browse/MyPageControl.h"
+#include "src/browse/SearchView.h"
 #include "src/model/VideoId.h"
 #include "src/offline/DownloadRecordStore.h"
 #include "src/player/PlayListManager.h"
@@ -373,8 +374,7 @@ TEST_F(HomeTest, ReloadRuleRunsOnAppearanceAndActivation) {
 // ---- The list's place: the first appearance's slide and the toolbar pull
 
 TEST_F(HomeTest, TheFirstAppearanceSlidesTheListDownAndLaterOnesPlaceItUnderTheHiddenToolbar) {
-    auto toolbar = std::make_shared<View>(Rect{0, -47, 1024, 67});
-    qelu::browseHooks().searchView = [toolbar] { return toolbar; };
+    auto toolbar = qelu::SearchView::sharedInstance();
     // The slide holds until the first answer (which places the list by the toolbar rule):
     // the answer stays away meanwhile.
     server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(5).once());
@@ -390,8 +390,7 @@ TEST_F(HomeTest, TheFirstAppearanceSlidesTheListDownAndLaterOnesPlaceItUnderTheH
 }
 
 TEST_F(HomeTest, PullingTheListDownPastTwoPointsShowsTheToolbar) {
-    auto toolbar = std::make_shared<View>(Rect{0, -47, 1024, 67});
-    qelu::browseHooks().searchView = [toolbar] { return toolbar; };
+    auto toolbar = qelu::SearchView::sharedInstance();
     ASSERT_TRUE(launchAndSettle());
     struct Case {
         double offset;
@@ -424,6 +423,7 @@ protected:
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>& from) {
             presentedFrom = from.get();
             ++presented;
+            entered = queueNow();
         });
         qelu::browseHooks().dismissSongListView = [this] { ++popupDismissals; };
         ASSERT_TRUE(launchAndSettle());
@@ -452,6 +452,7 @@ protected:
 
     int presented = 0;
     ViewController* presentedFrom = nullptr;
+    QueueAtEntry entered;
     int popupDismissals = 0;
 };
 
@@ -461,12 +462,10 @@ TEST_F(HomeTapTest, ATileTapStartsThePlayerWithAOneItemQueue) {
     touches.tap(p.x, p.y);
     ASSERT_EQ(presented, 1);
     EXPECT_EQ(presentedFrom, page.get());
-    auto queue = qelu::PlayListManager::sharedInstance();
-    ASSERT_EQ(queue->playList().size(), 1u);
-    EXPECT_EQ(queue->playList()[0], list().pageList(1)->at(5));
-    EXPECT_EQ(queue->videoSource(), 0);
-    EXPECT_EQ(queue->totalcount(), 150);
-    EXPECT_EQ(queue->playingItemIndex(), 0);
+    EXPECT_EQ(entered.list, std::vector<VideoPtr>{list().pageList(1)->at(5)});
+    EXPECT_EQ(entered.source, 0);
+    EXPECT_EQ(entered.totalcount, 150);
+    EXPECT_EQ(entered.index, 0);
     EXPECT_EQ(popupDismissals, 1);
 }
 
