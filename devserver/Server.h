@@ -104,6 +104,9 @@ public:
     [[nodiscard]] std::vector<Request> requests(std::string_view path) const;
     [[nodiscard]] std::vector<Request> requestsOfType(std::string_view type) const;
     [[nodiscard]] std::size_t requestCount() const;
+    // Requests whose answer a delay or slow-body fault is holding back right now: the client is
+    // meant to see them unanswered for a while, so a test waiting for the network leaves them be.
+    [[nodiscard]] std::size_t heldRequestCount() const;
     void clearRequests();
 
     struct Impl;

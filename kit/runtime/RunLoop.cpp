@@ -58,13 +58,12 @@ void RunLoop::advance(double seconds) {
     const double target = manual->now() + std::max(0.0, seconds);
     // Step the clock to each due timer in turn so callbacks see the time they were due at.
     for (;;) {
-        double next = nextFireDate();
-        if (next > target) break;
+        if (advanceGate_) advanceGate_(); // may run tasks that set new timers
+        const double next = std::min(nextFireDate(), target);
         if (next > manual->now()) manual->set(next);
         settle();
+        if (next >= target) break;
     }
-    manual->set(target);
-    settle();
 }
 
 void RunLoop::post(std::function<void()> task) {

@@ -60,6 +60,9 @@ public:
     [[nodiscard]] double now() const { return clock_->now(); }
     // Advances a manual clock; no-op on a system clock. Fires due timers in time order.
     void advance(double seconds);
+    // Tests: runs each time before a manual clock moves on. The test environment waits there for
+    // the answers in flight, so the clock never races other threads' work.
+    void setAdvanceGate(std::function<void()> gate) { advanceGate_ = std::move(gate); }
 
     // Posted tasks run in order on the next turn of the loop.
     void post(std::function<void()> task);
@@ -108,6 +111,7 @@ private:
     void pruneDelayed();
 
     std::shared_ptr<Clock> clock_;
+    std::function<void()> advanceGate_;
     std::deque<std::function<void()>> posted_;
     std::vector<TimerRef> timers_;
     std::vector<Delayed> delayed_;

@@ -5,7 +5,6 @@
 
 #include "tests/src/protocol/SpineFixture.h"
 
-#include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
 #include "kit/storage/Home.h"
 #include "kit/ui/ProgressHUD.h"
@@ -41,13 +40,7 @@ protected:
         return out;
     }
     // Waits until the picture loads in flight have landed (and any they started in turn).
-    void settlePictures() {
-        auto idle = [] { return kit::HttpEngine::shared()->activeTransferCount() == 0; };
-        do {
-            ASSERT_TRUE(until(idle));
-            env_->settle();
-        } while (!idle());
-    }
+    void settlePictures() { ASSERT_TRUE(env_->settleNetwork()); }
     // The texts of the toasts and overlays shown on a view.
     [[nodiscard]] static std::vector<std::string> toastsOn(const kit::ui::View& view) {
         std::vector<std::string> out;

@@ -128,7 +128,7 @@ TEST_F(HomeTest, AnAnswerWithoutUsableDataKeepsTilesAndCache) {
         const auto before = pageRequests();
         page->freshData();
         ASSERT_TRUE(waitForRequests(before + 1));
-        env_->runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(env_->settleNetwork());
         EXPECT_EQ(StorageTools::stringForKey("recommend_cache"), goodCache);
         EXPECT_EQ(tile(1, 0)->leftL()->text(), goodTitle);
     }
@@ -250,7 +250,7 @@ TEST_F(HomeTest, PagesDroppedWhileHiddenAreAskedAgain) {
     page->scrollViewDidEndDragging(list(), true);
     page->viewWillDisappear(false); // the player opens before page 2 answers
     ASSERT_TRUE(waitForRequests(2));
-    env_->runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(env_->settleNetwork());
     EXPECT_EQ(list().pageList(2), nullptr);
     page->viewWillAppear(false);
     EXPECT_TRUE(list().failedDataForDictionary().contains(2));
@@ -264,7 +264,7 @@ TEST_F(HomeTest, AFirstPageDroppedWhileHiddenIsAskedAgainOnReturn) {
     launch();
     page->viewWillDisappear(false);
     ASSERT_TRUE(waitForRequests(1));
-    env_->runUntil([] { return false; }, 0.6);
+    ASSERT_TRUE(env_->drainNetwork()); // the held answer lands on a hidden page
     EXPECT_TRUE(hudOnPage());
     page->viewWillAppear(false);
     ASSERT_TRUE(waitForPage(1));
@@ -424,6 +424,9 @@ protected:
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>& from) {
             presentedFrom = from.get();
             ++presented;
+            // The queue as the entry leaves it: the next page's answer may land any time after.
+            auto q = qelu::PlayListManager::sharedInstance();
+            presentedQueue = {q->playList(), q->videoSource(), q->totalcount(), q->playingItemIndex()};
         });
         qelu::browseHooks().dismissSongListView = [this] { ++popupDismissals; };
         ASSERT_TRUE(launchAndSettle());
@@ -450,8 +453,13 @@ protected:
                                              std::string_view("mp4")));
     }
 
+    struct Queue {
+        std::vector<VideoPtr> items;
+        int source = -1, total = -1, index = -1;
+    };
     int presented = 0;
     ViewController* presentedFrom = nullptr;
+    Queue presentedQueue;
     int popupDismissals = 0;
 };
 
@@ -461,12 +469,12 @@ TEST_F(HomeTapTest, ATileTapStartsThePlayerWithAOneItemQueue) {
     touches.tap(p.x, p.y);
     ASSERT_EQ(presented, 1);
     EXPECT_EQ(presentedFrom, page.get());
-    auto queue = qelu::PlayListManager::sharedInstance();
-    ASSERT_EQ(queue->playList().size(), 1u);
-    EXPECT_EQ(queue->playList()[0], list().pageList(1)->at(5));
-    EXPECT_EQ(queue->videoSource(), 0);
-    EXPECT_EQ(queue->totalcount(), 150);
-    EXPECT_EQ(queue->playingItemIndex(), 0);
+    const Queue& queue = presentedQueue;
+    ASSERT_EQ(queue.items.size(), 1u);
+    EXPECT_EQ(queue.items[0], list().pageList(1)->at(5));
+    EXPECT_EQ(queue.source, 0);
+    EXPECT_EQ(queue.total, 150);
+    EXPECT_EQ(queue.index, 0);
     EXPECT_EQ(popupDismissals, 1);
 }
 
@@ -474,7 +482,8 @@ TEST_F(HomeTapTest, ACarouselTapPlaysTheItemShown) {
     TouchDriver::wait(5.5);
     touches.tap(300, 250);
     ASSERT_EQ(presented, 1);
-    EXPECT_EQ(qelu::PlayListManager::sharedInstance()->playList()[0], list().foucusArray()[1]);
+    ASSERT_FALSE(presentedQueue.items.empty());
+    EXPECT_EQ(presentedQueue.items[0], list().foucusArray()[1]);
 }
 
 TEST_F(HomeTapTest, LinksAndOfflineTapsFollowTheRules) {

@@ -222,7 +222,7 @@ TEST_F(OfflineTest, LateAnswersForARecordThatMovedOnAreDropped) {
     ASSERT_EQ(state(a), DownloadState::Downloading);
     dm_->updateDownloadItemWithNSManagedObject(record(a), Value(3), "state");
     ASSERT_TRUE(until([&] { return lookups(a).size() == 1; }));
-    drain(0.8);
+    drain();
     EXPECT_EQ(state(a), DownloadState::PausedByUser);
     EXPECT_EQ(record(a)->item().size, 0.0);
     EXPECT_TRUE(media(a).empty());

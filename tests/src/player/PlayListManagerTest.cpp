@@ -178,7 +178,7 @@ TEST_F(PlayerTest, AStalePageAfterANewEntryIsDropped) {
     PlayerEntrySequence::fillQueue(
         {.source = VideoSourceTop, .totalcount = 3, .videos = videos(3), .index = 1});
     EXPECT_FALSE(q->isGettingData());
-    loop_->runUntil([] { return false; }, 1.0);
+    ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(q->playList().size(), 3u);
 
     // The old page's answer, had it got through the cancel (already on its way back), lands

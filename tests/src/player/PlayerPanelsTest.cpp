@@ -733,6 +733,10 @@ TEST_F(PlayerPanelsTest, TheDownloadButtonQueuesThePlayingMVUnlessItIsDownloaded
     ASSERT_TRUE(download.isUserInteractionEnabled());
     EXPECT_EQ(pictureOf(download), "btn_download_normal");
 
+    // The download stays on its way, however fast the machine fetches it.
+    for (const char* quality : {"wvga", "vga", "qvga", "qqvga"})
+        server_->setFaultForPath(devserver::Catalogue::mediaPath(mv(0).flvid, quality),
+                                 devserver::Fault::slowBody(0.05, 1024));
     tap(download);
     auto store = DownloadRecordStore::sharedStore();
     auto record = store->object(mv(0).flvid);
@@ -871,6 +875,7 @@ TEST_F(PlayerPanelsTest, ScrollingPastTheEndOfTheQueueAsksForTheNextPageOnce) {
     EXPECT_TRUE(q->isGettingData());
     table.setContentOffset({0, end + 60});
     touches_.drag(mid.x, mid.y + 150, mid.x, mid.y - 150, 0.3);
+    ASSERT_TRUE(env_->drainNetwork()); // the held page lands
     ASSERT_TRUE(until([&] { return !q->isGettingData(); }, 5));
     const auto sent = server_->requestsOfType("get_songlist_videos");
     ASSERT_EQ(sent.size(), 1u);

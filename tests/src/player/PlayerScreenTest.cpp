@@ -61,8 +61,7 @@ TEST_F(PlayerScreenTest, AnEntryPresentsThePlayerWhichLoadsThenPlaysTheMV) {
 
     // The lookup runs: the loading animation covers the control panel, under the top panel.
     // The clock stands still meanwhile: only the answer's arrival is waited for.
-    EXPECT_TRUE(
-        env_->runUntil([&] { return server_->requests("/mobile/" + mv(1).flvid + "/").size() == 1; }, 10));
+    ASSERT_TRUE(env_->runUntil([&] { return server_->requests("/mobile/" + mv(1).flvid + "/").size() == 1; }, 30));
     ASSERT_TRUE(vc.isLoadingViewShown());
     const auto& subs = vc.view()->subviews();
     const auto at = [&](const std::shared_ptr<View>& v) {
@@ -289,7 +288,7 @@ TEST_F(PlayerScreenTest, AnEmptySongListQueueWaitsForItsFirstPageThenPlays) {
     EXPECT_TRUE(vc.isLoadingViewShown());
 
     q->updatePlayList();
-    ASSERT_TRUE(until([&] { return !q->playList().empty(); }, 0.5)); // still before the next check
+    ASSERT_TRUE(env_->runUntil([&] { return !q->playList().empty(); }, 30)); // still before the next check
     ASSERT_TRUE(untilPlaying());
     EXPECT_EQ(server_->requests("/mobile/" + mv(0).flvid + "/").size(), 1u);
     EXPECT_FALSE(vc.isLoadingViewShown());
@@ -394,7 +393,7 @@ TEST_F(PlayerScreenTest, ExitWhileLoadingOrWithAPopupLeavesNothingBehind) {
         EXPECT_EQ(labelsOf("pickedSongIsFavorited"), (std::vector<std::string>{"no"}));
         EXPECT_FALSE(kit::Application::shared().isIdleTimerDisabled());
         // Late answers, timers and notifications find nobody.
-        loop_->runUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(env_->drainNetwork());
         advance(10);
         kit::NotificationCenter::defaultCenter().post("playingVideoChanaged");
         kit::NotificationCenter::defaultCenter().post("stopTimer");
