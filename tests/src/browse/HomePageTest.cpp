@@ -18,6 +18,7 @@
 #include "kit/runtime/Application.h"
 #include "kit/services/Analytics.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,45 @@ TEST_F(HomeTest, BecomingActiveLoadsTheTilesOnScreen) {
     EXPECT_GT(pictureHits().size(), before);
     ASSERT_TRUE(
         until([&] { return tile(1, 19)->button()->backgroundImageForState(0)->name() != "home_pic2"; }));
+}
+
+TEST_F(HomeTest, PicturesAreDecodedAtTheirDrawnSizeAndOffScreenOnesGoOnAMemoryWarning) {
+    // A screen of one pixel a point: a 640 x 360 picture needs only the pixels its tile shows.
+    kit::ui::Image::setPreferredScale(1);
+    struct Restore {
+        ~Restore() { kit::ui::Image::setPreferredScale(2); }
+    } restore;
+    ASSERT_TRUE(launchAndSettle());
+    settlePictures();
+    auto picture = [&](int index) { return tile(1, index)->button()->backgroundImageForState(0); };
+    auto placeholder = [&](int index) { return MVItemView::placeholderName(tile(1, index)->mvItemViewType()); };
+    const auto top = picture(1);
+    ASSERT_TRUE(top && top->pixels());
+    const Size drawn = tile(1, 1)->button()->bounds().size;
+    const double w = top->pixels()->width, h = top->pixels()->height;
+    EXPECT_LT(w, 640);
+    EXPECT_TRUE(w >= drawn.width - 0.5 && h >= drawn.height - 0.5) << w << "x" << h;
+    EXPECT_TRUE(w < drawn.width + 1 || h < drawn.height + 1) << w << "x" << h; // no larger than needed
+    EXPECT_DOUBLE_EQ(top->size().width, 640); // it lays out as the picture the server sent
+
+    // Further down, the tiles there load; then memory runs short.
+    list().setContentOffset({0, 1500});
+    becomeActive();
+    settlePictures();
+    const int below = 19;
+    ASSERT_NE(picture(below)->name(), placeholder(below));
+    const auto hits = pictureHits().size();
+    kit::Application::shared().memoryWarning();
+    EXPECT_EQ(picture(1)->name(), placeholder(1)); // off screen: back to the placeholder
+    EXPECT_NE(picture(below)->name(), placeholder(below));
+    EXPECT_TRUE(picture(below)->pixels());
+
+    // Seen again, it comes back from the disk cache, without asking the server.
+    list().setContentOffset({0, 0});
+    becomeActive();
+    settlePictures();
+    EXPECT_NE(picture(1)->name(), placeholder(1));
+    EXPECT_EQ(pictureHits().size(), hits);
 }
 
 // ---- The reload rule
