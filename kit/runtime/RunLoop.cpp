@@ -210,8 +210,11 @@ bool RunLoop::runPosted() {
 }
 
 bool RunLoop::runOnce() {
+    const auto start = turnObserver_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     bool did = runPosted();
     did = fireDueTimers() || did;
+    if (did && turnObserver_)
+        turnObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return did;
 }
 

@@ -83,6 +83,8 @@ public:
 
     // One turn: runs posted tasks and due timers. Returns whether anything ran.
     bool runOnce();
+    // Benchmarks: hears how long each turn that ran something took (wall-clock seconds).
+    void setTurnObserver(std::function<void(double seconds)> observer) { turnObserver_ = std::move(observer); }
     // Runs posted tasks and due timers until none is left (no time passes).
     void settle();
     // Tests: turns the loop (settling, and waiting for cross-thread posts) until pred holds or
@@ -112,6 +114,7 @@ private:
 
     std::shared_ptr<Clock> clock_;
     std::function<void()> advanceGate_;
+    std::function<void(double)> turnObserver_;
     std::deque<std::function<void()>> posted_;
     std::vector<TimerRef> timers_;
     std::vector<Delayed> delayed_;
