@@ -131,6 +131,29 @@ struct Server::Impl {
         return {nullptr, [this](void*) { --held; }};
     }
 
+    // Paths and request names whose answers wait for releaseAnswers, with how many more to
+    // hold (-1: all); guarded by stopMutex like the count of releases.
+    std::map<std::string, int, std::less<>> holding;
+    std::uint64_t releases = 0;
+    std::size_t waiting = 0; // answers waiting here now
+    // False when the server stopped while the answer waited.
+    bool waitWhileHeld(const Request& r) {
+        std::unique_lock lock(stopMutex);
+        auto it = holding.find(r.path);
+        if (it == holding.end() && !r.type.empty()) it = holding.find(r.type);
+        if (it == holding.end()) return true;
+        if (it->second > 0 && --it->second == 0) holding.erase(it);
+        const std::uint64_t generation = releases;
+        ++waiting;
+        {
+            auto token = hold();
+            stopCv.wait(lock, [&] { return stopping || releases != generation; });
+        }
+        --waiting;
+        stopCv.notify_all();
+        return !stopping;
+    }
+
     Impl(Server& s, ServerConfig c) : owner(s), config(std::move(c)), media(config.dataFolder) {
         signingText = config.signingText ? *config.signingText : kit::Config::current().text("signing_text");
         catalogue = Catalogue::generate(config.seed, config.catalogue);
@@ -364,6 +387,10 @@ struct Server::Impl {
             std::lock_guard lock(logMutex);
             r.seq = ++seq;
             log.push_back(r);
+        }
+        if (!waitWhileHeld(r)) {
+            res.status = 503;
+            return;
         }
         if (fault && fault->kind == Fault::Kind::Delay) {
             auto token = hold();
@@ -683,6 +710,21 @@ std::vector<Request> Server::requestsOfType(std::string_view type) const {
 
 std::size_t Server::heldRequestCount() const {
     return impl_->held.load();
+}
+
+void Server::holdAnswers(std::string pathOrType, int count) {
+    std::lock_guard lock(impl_->stopMutex);
+    impl_->holding[std::move(pathOrType)] = count;
+}
+
+void Server::releaseAnswers() {
+    std::unique_lock lock(impl_->stopMutex);
+    impl_->holding.clear();
+    ++impl_->releases;
+    impl_->stopCv.notify_all();
+    // Back only once every held answer is on its way: a test waiting for the network from
+    // here on waits for them.
+    impl_->stopCv.wait(lock, [&] { return impl_->stopping || impl_->waiting == 0; });
 }
 
 std::size_t Server::requestCount() const {

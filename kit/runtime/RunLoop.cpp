@@ -200,7 +200,7 @@ void RunLoop::drainForeign() {
 }
 
 bool RunLoop::runPosted() {
-    drainForeign();
+    if (!foreignOnlyWhenWaiting_) drainForeign();
     if (posted_.empty()) return false;
     // Only what was posted before this turn runs in it; later posts wait for the next turn.
     auto batch = std::move(posted_);
@@ -242,6 +242,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realSecondsLimi
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realSecondsLimit));
     for (;;) {
+        drainForeign();
         settle();
         if (pred()) return true;
         auto left = duration<double>(deadline - steady_clock::now()).count();

@@ -63,6 +63,13 @@ public:
     // Tests: runs each time before a manual clock moves on. The test environment waits there for
     // the answers in flight, so the clock never races other threads' work.
     void setAdvanceGate(std::function<void()> gate) { advanceGate_ = std::move(gate); }
+    // Tests: posts from other threads (network answers, background work) are taken only when
+    // the test waits for them (runUntil, takeForeignPosts, the advance gate), never by a plain
+    // settle, so what a test sees right after an action does not depend on how fast those
+    // threads were.
+    void setForeignPostsOnlyWhenWaiting(bool on) { foreignOnlyWhenWaiting_ = on; }
+    // Queues the posts from other threads that have arrived, for the next settle to run.
+    void takeForeignPosts() { drainForeign(); }
 
     // Posted tasks run in order on the next turn of the loop.
     void post(std::function<void()> task);
@@ -120,6 +127,7 @@ private:
     std::vector<Delayed> delayed_;
     std::uint64_t seq_ = 0;
     bool stopped_ = false;
+    bool foreignOnlyWhenWaiting_ = false;
 
     mutable std::mutex foreignMutex_;
     std::condition_variable foreignCv_;

@@ -97,6 +97,7 @@ Environment::Environment(EnvironmentOptions options) : reachability_(options.rea
     }
     Config::setCurrent(std::move(config));
     loop_->setAdvanceGate([this] { settleNetwork(); });
+    loop_->setForeignPostsOnlyWhenWaiting(true);
 }
 
 Environment::~Environment() {
@@ -153,6 +154,7 @@ bool Environment::settleNetwork(double realSecondsLimit) {
         // A transfer reports its answer before it counts as done: what was quiet before the loop
         // settles has landed after it, unless the settling started something new.
         const bool before = quiet();
+        loop_->takeForeignPosts();
         loop_->settle();
         if (before && quiet()) return true;
         if (steady_clock::now() >= deadline) return false;

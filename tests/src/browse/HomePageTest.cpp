@@ -90,14 +90,14 @@ TEST_F(HomeTest, TheLoadingOverlayShowsOnlyWithoutACache) {
     launch();
     ASSERT_TRUE(waitForPage(1));
     // The next launch has a cache: while its first page is on the way, no overlay.
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(2).once());
+    server_->holdAnswers("get_recommend_videos");
     relaunch();
     EXPECT_FALSE(hudOnPage());
     // Without one, the overlay until the answer.
     StorageTools::removeValueForKey("recommend_cache");
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(2).once());
     relaunch();
     EXPECT_TRUE(hudOnPage());
+    server_->releaseAnswers();
 }
 
 TEST_F(HomeTest, OfflineWithoutUsableCacheShowsTheNoNetworkView) {
@@ -261,10 +261,11 @@ TEST_F(HomeTest, PagesDroppedWhileHiddenAreAskedAgain) {
 }
 
 TEST_F(HomeTest, AFirstPageDroppedWhileHiddenIsAskedAgainOnReturn) {
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_recommend_videos", 1);
     launch();
     page->viewWillDisappear(false);
     ASSERT_TRUE(waitForRequests(1));
+    server_->releaseAnswers();
     ASSERT_TRUE(env_->drainNetwork()); // the held answer lands on a hidden page
     EXPECT_TRUE(hudOnPage());
     page->viewWillAppear(false);
@@ -417,7 +418,7 @@ TEST_F(HomeTest, TheFirstAppearanceSlidesTheListDownAndLaterOnesPlaceItUnderTheH
     qelu::browseHooks().searchView = [toolbar] { return toolbar; };
     // The slide holds until the first answer (which places the list by the toolbar rule):
     // the answer stays away meanwhile.
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(5).once());
+    server_->holdAnswers("get_recommend_videos", 1);
     launch();
     TouchDriver::wait(1.3);
     EXPECT_EQ(list().frame().origin, Point(0, RecommendViewController::kListFirstAppearanceY));

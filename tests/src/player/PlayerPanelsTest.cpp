@@ -866,7 +866,7 @@ TEST_F(PlayerPanelsTest, ScrollingPastTheEndOfTheQueueAsksForTheNextPageOnce) {
     ASSERT_EQ(table.numberOfRows(0), 20);
 
     // A scroll to the end and no further asks nothing; pulling 40 points past it asks once.
-    server_->setFaultForType("get_songlist_videos", devserver::Fault::delay(0.3));
+    server_->holdAnswers("get_songlist_videos");
     const double end = table.contentSize().height - table.bounds().height();
     table.setContentOffset({0, end});
     EXPECT_TRUE(server_->requestsOfType("get_songlist_videos").empty());
@@ -875,6 +875,7 @@ TEST_F(PlayerPanelsTest, ScrollingPastTheEndOfTheQueueAsksForTheNextPageOnce) {
     EXPECT_TRUE(q->isGettingData());
     table.setContentOffset({0, end + 60});
     touches_.drag(mid.x, mid.y + 150, mid.x, mid.y - 150, 0.3);
+    server_->releaseAnswers();
     ASSERT_TRUE(env_->drainNetwork()); // the held page lands
     ASSERT_TRUE(until([&] { return !q->isGettingData(); }, 5));
     const auto sent = server_->requestsOfType("get_songlist_videos");
