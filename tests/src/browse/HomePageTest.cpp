@@ -389,12 +389,18 @@ TEST_F(HomeTest, ReloadRuleRunsOnAppearanceAndActivation) {
     launch();
     ASSERT_TRUE(waitForPage(1));
     EXPECT_EQ(pageRequests(), 1u);
-    env_->advance(2 * 3600); // 11:00: still the morning
+    // Hours away in the background, where no timer runs: the clock jumps (stepping the carousel
+    // through them would only cost time).
+    auto away = [&](double seconds) {
+        enterBackground();
+        env_->clock().set(env_->now() + seconds);
+    };
+    away(2 * 3600); // 11:00: still the morning
     becomeActive();
     page->viewWillDisappear(false);
     page->viewWillAppear(false);
     EXPECT_EQ(pageRequests(), 1u);
-    env_->advance(2 * 3600); // 13:00
+    away(2 * 3600); // 13:00
     becomeActive();
     ASSERT_TRUE(waitForRequests(2));
     ASSERT_TRUE(until([&] { return list().pagesInFlight().empty(); }));
