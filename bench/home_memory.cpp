@@ -10,16 +10,13 @@
 //   build/bench/bench/home_memory
 //   QELU_APP=/path/to/qelulyrio build/bench/bench/home_memory
 
+#include "bench/HeadlessApp.h"
+
 #include "devserver/Server.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/Json.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +27,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -71,40 +66,16 @@ int main() {
     }
     fs::create_directory(home);
 
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-    std::vector<std::string> args = {app, "--headless", "--home", home, "--config", config, "--script", script};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, app.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
+    std::map<std::string, std::pair<double, double>> at; // shot -> (resident, peak)
+    const bench::AppExit exit =
+        bench::runHeadlessApp(app, home, config, script, dir, [&](const std::string& name, pid_t pid) {
+            if (name.size() > 4 && name.ends_with(".png") && !at.contains(name))
+                at[name] = {statusMB(pid, "VmRSS"), statusMB(pid, "VmHWM")};
+        });
+    if (!exit.started) {
         std::fprintf(stderr, "cannot start %s\n", app.c_str());
         return 1;
     }
-    std::map<std::string, std::pair<double, double>> at; // shot -> (resident, peak)
-    int status = 0;
-    for (;;) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 1) > 0) {
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t n = ::read(watch, buffer, sizeof buffer);
-            for (ssize_t i = 0; i < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + i);
-                const std::string name = e->len ? e->name : "";
-                if (name.size() > 4 && name.ends_with(".png") && !at.contains(name))
-                    at[name] = {statusMB(pid, "VmRSS"), statusMB(pid, "VmHWM")};
-                i += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-        if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    }
-    ::close(watch);
-    posix_spawn_file_actions_destroy(&quiet);
 
     std::size_t pictures = 0, pages = 0;
     for (const auto& r : server.requests()) {
@@ -115,7 +86,7 @@ int main() {
     std::error_code ec;
     fs::remove_all(dir, ec);
 
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at.size() != 3) {
+    if (!exit.ok() || at.size() != 3) {
         std::fprintf(stderr, "the app did not run the script through (%zu of 3 points seen)\n", at.size());
         return 1;
     }
@@ -124,9 +95,10 @@ int main() {
     const auto [warned, warnedPeak] = at["warned.png"];
     std::printf("app: %s\n%d flings: %zu pages asked for, %zu pictures loaded\n", app.c_str(), kFlings, pages,
                 pictures);
-    std::printf("resident after launch %.1f MB, after the fling %.1f MB (peak %.1f MB), after the memory warning "
-                "%.1f MB\n",
-                start, flung, flungPeak, warned);
+    std::printf(
+        "resident after launch %.1f MB, after the fling %.1f MB (peak %.1f MB), after the memory warning "
+        "%.1f MB\n",
+        start, flung, flungPeak, warned);
     const bool peakMet = flungPeak < 120, backMet = warned - start < 20;
     std::printf("home_memory: peak %.1f MB (goal < 120 MB %s), %.1f MB above the start after the warning "
                 "(goal < 20 MB %s)\n",

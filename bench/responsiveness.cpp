@@ -10,13 +10,13 @@
 //   build/bench/bench/responsiveness
 //   QELU_BENCH_MIB=32 build/bench/bench/responsiveness   # a smaller download
 
+#include "bench/LargeMV.h"
+
 #include "src/app/AppDelegate.h"
 #include "src/model/DownloadItem.h"
-#include "src/model/Video.h"
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
 
-#include "devserver/LargeFile.h"
 #include "devserver/Server.h"
 
 #include "kit/base/Config.h"
@@ -46,7 +46,9 @@ namespace {
 struct Scene {
     std::string name;
     std::vector<double> turns; // milliseconds
-    [[nodiscard]] double longest() const { return turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end()); }
+    [[nodiscard]] double longest() const {
+        return turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+    }
     [[nodiscard]] double p99() const {
         if (turns.empty()) return 0;
         auto v = turns;
@@ -65,35 +67,17 @@ void record(const std::string& name, const std::function<void()>& body) {
     body();
     loop.setTurnObserver(nullptr);
     const Scene& s = scenes.back();
-    std::printf("%-9s %6zu turns, longest %6.1f ms, p99 %5.2f ms\n", s.name.c_str(), s.turns.size(), s.longest(),
-                s.p99());
+    std::printf("%-9s %6zu turns, longest %6.1f ms, p99 %5.2f ms\n", s.name.c_str(), s.turns.size(),
+                s.longest(), s.p99());
     std::fflush(stdout);
-}
-
-// A catalogue MV whose stream is a large file: the address lookup names it with its size.
-qelu::DownloadItem largeMV(devserver::Server& server, std::size_t index, std::uint64_t size) {
-    const devserver::MV& mv = server.catalogue().mvs.at(index);
-    const std::string media = devserver::Catalogue::mediaPath(mv.flvid, "wvga");
-    server.route("GET", media, [size](const devserver::Request&) { return devserver::largeFileReply(size, "video/mp4"); });
-    kit::Value file = kit::Dictionary{{"type", "wvga"},
-                                      {"url", server.baseUrl() + media},
-                                      {"filesize", std::int64_t(size)},
-                                      {"totaltime", std::to_string(mv.durationMs)}};
-    kit::Value info = kit::Dictionary{{"cid", mv.cid}, {"rfiles", kit::Array{file}}};
-    auto lookup = [info](const devserver::Request&) {
-        return devserver::Reply::json(kit::Value(kit::Dictionary{{"info", info}}));
-    };
-    server.route("GET", "/mobile/" + mv.flvid + "/", lookup);
-    server.route("POST", "/mobile/" + mv.flvid + "/", lookup);
-    auto video = qelu::Video::videoWithDictionary(server.catalogue().videoJson(mv, server.baseUrl()));
-    return qelu::DownloadItem(*video, 0);
 }
 
 } // namespace
 
 int main() {
     const char* mibText = std::getenv("QELU_BENCH_MIB");
-    const std::uint64_t size = std::uint64_t(mibText && std::atoi(mibText) > 0 ? std::atoi(mibText) : 256) << 20;
+    const std::uint64_t size = std::uint64_t(mibText && std::atoi(mibText) > 0 ? std::atoi(mibText) : 256)
+                               << 20;
     std::string dir = (fs::temp_directory_path() / "qelu-responsiveness-XXXXXX").string();
     if (!::mkdtemp(dir.data())) return 1;
     devserver::Server server;
@@ -108,7 +92,8 @@ int main() {
     kit::ui::Image::setPreferredScale(1);
     kit::render::HeadlessHost host(1);
     qelu::AppDelegate::install();
-    if (!kit::Application::shared().hasFinishedLaunching()) kit::Application::shared().fireDidFinishLaunching();
+    if (!kit::Application::shared().hasFinishedLaunching())
+        kit::Application::shared().fireDidFinishLaunching();
     host.pass(0);
     std::ostringstream quiet;
     kit::render::ScriptRunner runner(host, quiet, std::cerr);
@@ -124,7 +109,7 @@ int main() {
 
     record("download", [&] {
         auto& store = *qelu::DownloadRecordStore::sharedStore();
-        const qelu::DownloadItem item = largeMV(server, 100, size);
+        const qelu::DownloadItem item = bench::largeMV(server, 100, size);
         const std::string flvid = *item.flvid;
         qelu::DataManager::sharedInstance()->insertDownloadItem(item);
         kit::RunLoop::main().runUntil(
