@@ -156,6 +156,8 @@ TEST_F(GridTest, AnswersForAnEarlierFilterNeverLandInTheNewList) {
     server_->holdAnswers("get_mv_videos", 1);
     endDragAtBottom();
     ASSERT_EQ(grid().page(), 2);
+    // The hold is for page 2's request: it reaches the server before the next filter is picked.
+    ASSERT_TRUE(until([&] { return server_->requestsOfType("get_mv_videos").size() == 3; }));
     category({"3", "", "", ""});
     ASSERT_TRUE(waitForPage(1));
     server_->releaseAnswers();
@@ -181,6 +183,8 @@ TEST_F(GridTest, OnlyTheNewestKeywordAnswersAndItsPagesDontCancelEachOther) {
     // Page 2 is slow; a second drag to the end asks for page 3 and page 2 still arrives.
     server_->holdAnswers("get_search_videos", 1);
     endDragAtBottom();
+    // The hold is for page 2's request: it reaches the server before page 3 is asked for.
+    ASSERT_TRUE(until([&] { return server_->requestsOfType("get_search_videos").size() == 3; }));
     endDragAtBottom();
     EXPECT_EQ(grid().page(), 3);
     ASSERT_TRUE(waitForPage(3));

@@ -257,7 +257,8 @@ TEST_F(OfflineTest, LateAnswersForARecordThatMovedOnAreDropped) {
         kit::Dictionary{{"protocol", Value("getDownloadUrl")},
                         {"video", Value(record(c))},
                         {"result", Value(kit::Dictionary{{"info", info}})}});
-    drain();
+    // Whatever the stray answer set off lands; d's slow body goes on meanwhile.
+    EXPECT_TRUE(env_->settleNetwork());
     EXPECT_EQ(record(c)->item().size, 0.0);
     EXPECT_TRUE(media(c, "vga").empty());
     EXPECT_EQ(dm_->currentManagedObject(), record(d));
