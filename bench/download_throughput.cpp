@@ -11,8 +11,9 @@
 //   build/bench/bench/download_throughput                  # 256 MiB, 5 runs of each
 //   QELU_BENCH_MIB=32 build/bench/bench/download_throughput  # a quick run
 
+#include "bench/LargeMV.h"
+
 #include "src/model/DownloadItem.h"
-#include "src/model/Video.h"
 #include "src/model/VideoId.h"
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadNetTools.h"
@@ -178,27 +179,9 @@ void kitDownload(benchmark::State& state) {
     }
 }
 
-// Each run queues another catalogue MV whose stream is the large file: the play-address
-// lookup names it (with its size) and its media path serves it.
+// Each run queues another catalogue MV whose stream is the large file.
 qelu::DownloadItem largeMV(std::size_t index) {
-    devserver::Server& server = *world->server;
-    const devserver::MV& mv = server.catalogue().mvs.at(index);
-    const std::string media = devserver::Catalogue::mediaPath(mv.flvid, "wvga");
-    const std::uint64_t size = world->size;
-    server.route("GET", media,
-                 [size](const devserver::Request&) { return devserver::largeFileReply(size, "video/mp4"); });
-    kit::Value file = kit::Dictionary{{"type", "wvga"},
-                                      {"url", server.baseUrl() + media},
-                                      {"filesize", std::int64_t(size)},
-                                      {"totaltime", std::to_string(mv.durationMs)}};
-    kit::Value info = kit::Dictionary{{"cid", mv.cid}, {"rfiles", kit::Array{file}}};
-    auto lookup = [info](const devserver::Request&) {
-        return devserver::Reply::json(kit::Value(kit::Dictionary{{"info", info}}));
-    };
-    server.route("GET", "/mobile/" + mv.flvid + "/", lookup);
-    server.route("POST", "/mobile/" + mv.flvid + "/", lookup);
-    auto video = qelu::Video::videoWithDictionary(server.catalogue().videoJson(mv, server.baseUrl()));
-    return qelu::DownloadItem(*video, 0);
+    return bench::largeMV(*world->server, index, world->size);
 }
 
 void engineDownload(benchmark::State& state) {

@@ -11,6 +11,8 @@
 //   QELU_BENCH_RUNS=15 build/bench/bench/home_cold_start
 //   QELU_APP=/path/to/qelulyrio build/bench/bench/home_cold_start
 
+#include "bench/HeadlessApp.h"
+
 #include "devserver/Server.h"
 
 #include "kit/base/Config.h"
@@ -18,12 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,8 +31,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -85,53 +79,23 @@ struct Driver {
         fs::remove(dir + "/shot.png");
         server.clearRequests();
 
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ::inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-        std::vector<std::string> args = {app,        "--headless", "--home",   home,
-                                         "--config", config,       "--script", script};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-
         const auto start = std::chrono::steady_clock::now();
-        auto since = [&] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
-        pid_t pid = 0;
-        if (posix_spawn(&pid, app.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
-            ::close(watch);
-            posix_spawn_file_actions_destroy(&quiet);
+        const bench::AppExit exit =
+            bench::runHeadlessApp(app, home, config, script, dir, [&](const std::string& name, pid_t) {
+                if (name == "shot.png" && run.toFrame == 0)
+                    run.toFrame =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            });
+        run.toExit = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!exit.started) {
             run.problem = "cannot start " + app;
             return run;
         }
-        int status = 0;
-        rusage usage{};
-        for (;;) {
-            pollfd p{watch, POLLIN, 0};
-            if (::poll(&p, 1, 1) > 0) {
-                alignas(inotify_event) char buffer[4096];
-                const ssize_t n = ::read(watch, buffer, sizeof buffer);
-                for (ssize_t at = 0; at < n;) {
-                    const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                    if (e->len && std::strcmp(e->name, "shot.png") == 0 && run.toFrame == 0)
-                        run.toFrame = since();
-                    at += ssize_t(sizeof(inotify_event) + e->len);
-                }
-            }
-            if (::wait4(pid, &status, WNOHANG, &usage) == pid) break;
-        }
-        run.toExit = since();
-        ::close(watch);
-        posix_spawn_file_actions_destroy(&quiet);
 
-        run.peakMB = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+        run.peakMB = double(exit.usage.ru_maxrss) / 1024.0; // kilobytes on Linux
         for (const auto& r : server.requests())
             if (r.path.rfind("/pic/", 0) == 0) ++run.pictures;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!exit.ok())
             run.problem = "the app did not end well";
         else if (run.toFrame == 0)
             run.problem = "no frame was written";

@@ -141,6 +141,36 @@ struct Server::Impl {
     std::condition_variable stopCv;
     bool stopping = false;
 
+    // Requests held back by a delay or slow-body fault, from the fault's start to the reply's end.
+    std::atomic<std::size_t> held{0};
+    std::shared_ptr<void> hold() {
+        ++held;
+        return {nullptr, [this](void*) { --held; }};
+    }
+
+    // Paths and request names whose answers wait for releaseAnswers, with how many more to
+    // hold (-1: all); guarded by stopMutex like the count of releases.
+    std::map<std::string, int, std::less<>> holding;
+    std::uint64_t releases = 0;
+    std::size_t waiting = 0; // answers waiting here now
+    // False when the server stopped while the answer waited.
+    bool waitWhileHeld(const Request& r) {
+        std::unique_lock lock(stopMutex);
+        auto it = holding.find(r.path);
+        if (it == holding.end() && !r.type.empty()) it = holding.find(r.type);
+        if (it == holding.end()) return true;
+        if (it->second > 0 && --it->second == 0) holding.erase(it);
+        const std::uint64_t generation = releases;
+        ++waiting;
+        {
+            auto token = hold();
+            stopCv.wait(lock, [&] { return stopping || releases != generation; });
+        }
+        --waiting;
+        stopCv.notify_all();
+        return !stopping;
+    }
+
     Impl(Server& s, ServerConfig c) : owner(s), config(std::move(c)), media(config.dataFolder) {
         signingText = config.signingText ? *config.signingText : kit::Config::current().text("signing_text");
         catalogue = Catalogue::generate(config.seed, config.catalogue);
@@ -313,11 +343,13 @@ struct Server::Impl {
         const std::size_t piece = slow ? std::max<std::size_t>(fault->chunk, 1) : std::size_t(256 * 1024);
         const double seconds = slow ? fault->seconds : 0;
         auto buffer = std::make_shared<std::string>();
+        // A slow body counts as held back until the provider goes with the finished reply.
+        std::shared_ptr<void> token = slow ? hold() : nullptr;
         // The whole body is promised (at least a byte, so a cut one is a cut and not an empty answer).
         res.set_content_provider(
             std::size_t(std::max<std::uint64_t>(size, 1)), reply.contentType,
-            [this, read, buffer, end, piece, seconds, slow](std::size_t offset, std::size_t length,
-                                                              httplib::DataSink& sink) {
+            [this, read, buffer, end, piece, seconds, slow, token](std::size_t offset, std::size_t length,
+                                                                     httplib::DataSink& sink) {
                 if (offset >= end) return false;
                 if (slow && !pause(seconds)) return false;
                 buffer->clear();
@@ -373,9 +405,16 @@ struct Server::Impl {
             r.seq = ++seq;
             log.push_back(r);
         }
-        if (fault && fault->kind == Fault::Kind::Delay && !pause(fault->seconds)) {
+        if (!waitWhileHeld(r)) {
             res.status = 503;
             return;
+        }
+        if (fault && fault->kind == Fault::Kind::Delay) {
+            auto token = hold();
+            if (!pause(fault->seconds)) {
+                res.status = 503;
+                return;
+            }
         }
         write(reply, fault, res);
     }
@@ -686,6 +725,25 @@ std::vector<Request> Server::requestsOfType(std::string_view type) const {
     for (const Request& r : impl_->log)
         if (r.type == type) out.push_back(r);
     return out;
+}
+
+std::size_t Server::heldRequestCount() const {
+    return impl_->held.load();
+}
+
+void Server::holdAnswers(std::string pathOrType, int count) {
+    std::lock_guard lock(impl_->stopMutex);
+    impl_->holding[std::move(pathOrType)] = count;
+}
+
+void Server::releaseAnswers() {
+    std::unique_lock lock(impl_->stopMutex);
+    impl_->holding.clear();
+    ++impl_->releases;
+    impl_->stopCv.notify_all();
+    // Back only once every held answer is on its way: a test waiting for the network from
+    // here on waits for them.
+    impl_->stopCv.wait(lock, [&] { return impl_->stopping || impl_->waiting == 0; });
 }
 
 std::size_t Server::requestCount() const {

@@ -104,6 +104,17 @@ public:
     [[nodiscard]] std::vector<Request> requests(std::string_view path) const;
     [[nodiscard]] std::vector<Request> requestsOfType(std::string_view type) const;
     [[nodiscard]] std::size_t requestCount() const;
+    // Requests whose answer is held back right now (holdAnswers, a delay or slow-body fault): the
+    // client is meant to see them unanswered for a while, so a test waiting for the network
+    // leaves them be.
+    [[nodiscard]] std::size_t heldRequestCount() const;
+    // The answers to the next `count` requests (-1: all) on a path or of a request name wait,
+    // logged, until releaseAnswers: a test sees the client with its request in flight for as
+    // long as it looks, however fast or busy the machine. They count in heldRequestCount.
+    void holdAnswers(std::string pathOrType, int count = -1);
+    // Every held answer goes out (each has left the hold when this returns), and nothing more is
+    // held.
+    void releaseAnswers();
     void clearRequests();
 
     struct Impl;

@@ -127,7 +127,7 @@ void Reachability::changed() {
     // Posted, so the observers run on the main loop whoever changed the status.
     std::weak_ptr<Reachability> weak = weak_from_this();
     const void* sender = this;
-    RunLoop::main().postFromAnyThread([weak, sender, now] {
+    RunLoop::main().post([weak, sender, now] {
         if (weak.expired()) return;
         NotificationCenter::defaultCenter().post(kReachabilityChangedNotification, sender,
                                                  Dictionary{{"status", Value(int(now))}});

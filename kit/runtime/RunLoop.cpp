@@ -58,13 +58,12 @@ void RunLoop::advance(double seconds) {
     const double target = manual->now() + std::max(0.0, seconds);
     // Step the clock to each due timer in turn so callbacks see the time they were due at.
     for (;;) {
-        double next = nextFireDate();
-        if (next > target) break;
+        if (advanceGate_) advanceGate_(); // may run tasks that set new timers
+        const double next = std::min(nextFireDate(), target);
         if (next > manual->now()) manual->set(next);
         settle();
+        if (next >= target) break;
     }
-    manual->set(target);
-    settle();
 }
 
 void RunLoop::post(std::function<void()> task) {
@@ -201,7 +200,7 @@ void RunLoop::drainForeign() {
 }
 
 bool RunLoop::runPosted() {
-    drainForeign();
+    if (!foreignOnlyWhenWaiting_) drainForeign();
     if (posted_.empty()) return false;
     // Only what was posted before this turn runs in it; later posts wait for the next turn.
     auto batch = std::move(posted_);
@@ -211,8 +210,11 @@ bool RunLoop::runPosted() {
 }
 
 bool RunLoop::runOnce() {
+    const auto start = turnObserver_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     bool did = runPosted();
     did = fireDueTimers() || did;
+    if (did && turnObserver_)
+        turnObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return did;
 }
 
@@ -240,6 +242,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realSecondsLimi
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realSecondsLimit));
     for (;;) {
+        drainForeign();
         settle();
         if (pred()) return true;
         auto left = duration<double>(deadline - steady_clock::now()).count();

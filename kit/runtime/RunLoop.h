@@ -60,6 +60,16 @@ public:
     [[nodiscard]] double now() const { return clock_->now(); }
     // Advances a manual clock; no-op on a system clock. Fires due timers in time order.
     void advance(double seconds);
+    // Tests: runs each time before a manual clock moves on. The test environment waits there for
+    // the answers in flight, so the clock never races other threads' work.
+    void setAdvanceGate(std::function<void()> gate) { advanceGate_ = std::move(gate); }
+    // Tests: posts from other threads (network answers, background work) are taken only when
+    // the test waits for them (runUntil, takeForeignPosts, the advance gate), never by a plain
+    // settle, so what a test sees right after an action does not depend on how fast those
+    // threads were.
+    void setForeignPostsOnlyWhenWaiting(bool on) { foreignOnlyWhenWaiting_ = on; }
+    // Queues the posts from other threads that have arrived, for the next settle to run.
+    void takeForeignPosts() { drainForeign(); }
 
     // Posted tasks run in order on the next turn of the loop.
     void post(std::function<void()> task);
@@ -80,6 +90,8 @@ public:
 
     // One turn: runs posted tasks and due timers. Returns whether anything ran.
     bool runOnce();
+    // Benchmarks: hears how long each turn that ran something took (wall-clock seconds).
+    void setTurnObserver(std::function<void(double seconds)> observer) { turnObserver_ = std::move(observer); }
     // Runs posted tasks and due timers until none is left (no time passes).
     void settle();
     // Tests: turns the loop (settling, and waiting for cross-thread posts) until pred holds or
@@ -108,11 +120,14 @@ private:
     void pruneDelayed();
 
     std::shared_ptr<Clock> clock_;
+    std::function<void()> advanceGate_;
+    std::function<void(double)> turnObserver_;
     std::deque<std::function<void()>> posted_;
     std::vector<TimerRef> timers_;
     std::vector<Delayed> delayed_;
     std::uint64_t seq_ = 0;
     bool stopped_ = false;
+    bool foreignOnlyWhenWaiting_ = false;
 
     mutable std::mutex foreignMutex_;
     std::condition_variable foreignCv_;

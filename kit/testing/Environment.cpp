@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -25,6 +26,20 @@ std::mutex& hookMutex() {
 Environment::ReachabilityHook& hookSlot() {
     static Environment::ReachabilityHook hook;
     return hook;
+}
+
+Environment::TransfersProbe& probeSlot() {
+    static Environment::TransfersProbe probe;
+    return probe;
+}
+
+std::size_t transfersInFlight() {
+    Environment::TransfersProbe probe;
+    {
+        std::lock_guard lock(hookMutex());
+        probe = probeSlot();
+    }
+    return probe ? probe() : 0;
 }
 
 void callHook(int status) {
@@ -81,6 +96,8 @@ Environment::Environment(EnvironmentOptions options) : reachability_(options.rea
             ADD_FAILURE() << "the devserver did not start on a loopback port";
     }
     Config::setCurrent(std::move(config));
+    loop_->setAdvanceGate([this] { settleNetwork(); });
+    loop_->setForeignPostsOnlyWhenWaiting(true);
 }
 
 Environment::~Environment() {
@@ -127,6 +144,32 @@ void Environment::settle() {
 
 bool Environment::runUntil(const std::function<bool()>& pred, double realSecondsLimit) {
     return loop_->runUntil(pred, realSecondsLimit);
+}
+
+bool Environment::settleNetwork(double realSecondsLimit) {
+    auto quiet = [&] { return transfersInFlight() <= (server_ ? server_->heldRequestCount() : 0); };
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + duration<double>(realSecondsLimit);
+    for (;;) {
+        // A transfer reports its answer before it counts as done: what was quiet before the loop
+        // settles has landed after it, unless the settling started something new.
+        const bool before = quiet();
+        loop_->takeForeignPosts();
+        loop_->settle();
+        if (before && quiet()) return true;
+        if (steady_clock::now() >= deadline) return false;
+        loop_->waitForPosts(0.005);
+    }
+}
+
+bool Environment::drainNetwork(double realSecondsLimit) {
+    if (server_ && !runUntil([&] { return server_->heldRequestCount() == 0; }, realSecondsLimit)) return false;
+    return settleNetwork(realSecondsLimit);
+}
+
+void Environment::setTransfersProbe(TransfersProbe probe) {
+    std::lock_guard lock(hookMutex());
+    probeSlot() = std::move(probe);
 }
 
 void Environment::setReachability(int status) {

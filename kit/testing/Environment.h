@@ -58,11 +58,28 @@ public:
 
     // Runs what is due now, then moves the clock on, firing timers in time order.
     void advance(double seconds);
-    // Runs posted tasks and due timers until nothing is left; no time passes.
+    // Runs posted tasks and due timers until nothing is left; no time passes. Answers from other
+    // threads are not taken here: they land when the test waits for them (runUntil,
+    // settleNetwork) or moves the clock, so a check right after an action sees the same on a
+    // fast machine and a busy one.
     void settle();
     // Turns the loop (waiting for answers from other threads, such as the devserver's)
     // until pred holds or realSecondsLimit of wall time has gone. The clock stands still.
     bool runUntil(const std::function<bool()>& pred, double realSecondsLimit = 5.0);
+    // Turns the loop until every transfer in flight has landed, but for those the devserver holds
+    // back on purpose (holdAnswers, a delay or slow-body fault); realSecondsLimit only guards
+    // against a hang.
+    // The clock stands still. Before the clock moves, the environment does this by itself, so a
+    // test sees the network as if it answered at once, on a fast machine or a busy one.
+    bool settleNetwork(double realSecondsLimit = 30.0);
+    // The same, after the devserver's holds have run out: every answer on its way has landed.
+    bool drainNetwork(double realSecondsLimit = 30.0);
+
+    // HOOK(kit/net): the transfers in flight, for settleNetwork. Whoever links the network
+    // layer installs it once, e.g.
+    //   Environment::setTransfersProbe([] { return kit::HttpEngine::shared()->activeTransferCount(); });
+    using TransfersProbe = std::function<std::size_t()>;
+    static void setTransfersProbe(TransfersProbe probe);
 
     // Network reachability as the app sees it: 0 none, 1 mobile, 2 Wi-Fi. Sets the
     // "reachability" setting (read by a monitor made afterwards) and passes the value

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace kit::ui {
@@ -71,14 +72,22 @@ ImageSettings& settings() {
     return s;
 }
 
-std::shared_ptr<PixelBuffer> bufferFromSurface(cairo_surface_t* src) {
+// `fit` (pixels), when given, is the least the copy must cover on both axes: a larger picture is
+// scaled down to it, keeping its proportions.
+std::shared_ptr<PixelBuffer> bufferFromSurface(cairo_surface_t* src, std::optional<Size> fit = std::nullopt) {
     if (!src || cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) return nullptr;
-    const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-    if (w <= 0 || h <= 0) return nullptr;
+    const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
+    if (sw <= 0 || sh <= 0) return nullptr;
+    double factor = 1;
+    if (fit && fit->width > 0 && fit->height > 0)
+        factor = std::min(1.0, std::max(fit->width / sw, fit->height / sh));
+    const int w = std::max(1, int(std::lround(sw * factor))), h = std::max(1, int(std::lround(sh * factor)));
     // Normalise every PNG flavour to premultiplied ARGB32 by painting it once.
     cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(dst);
+    if (w != sw || h != sh) cairo_scale(cr, double(w) / sw, double(h) / sh);
     cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -106,14 +115,27 @@ cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::shared_ptr<PixelBuffer> decodePng(const std::vector<std::uint8_t>& bytes) {
+std::shared_ptr<PixelBuffer> decodePng(const std::vector<std::uint8_t>& bytes,
+                                       std::optional<Size> fit = std::nullopt) {
     static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), sig, 8) != 0) return nullptr;
     ByteReader r{&bytes};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
-    auto buf = bufferFromSurface(s);
+    auto buf = bufferFromSurface(s, fit);
     cairo_surface_destroy(s);
     return buf;
+}
+
+// The width and height a PNG's header announces (the IHDR chunk comes first).
+std::optional<Size> decodePngSize(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 24) return std::nullopt;
+    auto word = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+               std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
+    };
+    const std::uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0) return std::nullopt;
+    return Size{double(w), double(h)};
 }
 
 std::shared_ptr<PixelBuffer> decodePngFile(const std::string& path) {
@@ -218,6 +240,20 @@ std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, d
     auto buf = decodePng(bytes);
     if (!buf) return nullptr;
     return ImageAccess::make(std::move(buf), scale, {}, false);
+}
+
+std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, Size drawn, double screenScale) {
+    const double ss = screenScale > 0 ? screenScale : 1;
+    auto probe = decodePngSize(bytes);
+    auto buf = decodePng(bytes, Size{drawn.width * ss, drawn.height * ss});
+    if (!buf || !probe) return nullptr;
+    // Fewer pixels, the same size in points: the picture lays out as the one the server sent.
+    return ImageAccess::make(std::move(buf), double(buf->width) / probe->width, {}, false);
+}
+
+double Image::preferredScale() {
+    std::lock_guard lock(settings().mutex);
+    return settings().preferredScale;
 }
 
 std::shared_ptr<Image> Image::withColor(const Color& color, Size size) {

@@ -39,6 +39,10 @@ public:
     static std::shared_ptr<Image> fromFile(const std::string& path);
     // PNG bytes; nullptr when they are not a picture.
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, double scale = 1);
+    // PNG bytes decoded no larger than they are drawn: `drawn` points at `screenScale` pixels a
+    // point. The picture keeps its size in points; only its pixels are fewer.
+    static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, Size drawn,
+                                           double screenScale);
     // A picture filled with one colour (1 x 1 points by default).
     static std::shared_ptr<Image> withColor(const Color& color, Size size = {1, 1});
     static std::shared_ptr<Image> fromPixels(PixelBuffer pixels, double scale = 1);
@@ -51,6 +55,7 @@ public:
     [[nodiscard]] static std::string resourceDirectory();
     // 1 or 2: which variant named() prefers (default 2, the device's screen scale).
     static void setPreferredScale(double scale);
+    [[nodiscard]] static double preferredScale();
     static void clearCache();
 
     Image() = default;

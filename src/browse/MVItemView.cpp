@@ -115,12 +115,14 @@ MVItemView::MVItemView(const Rect& frame, int type) : View(frame), mvItemViewTyp
 
     // The loader only knows the button: a late picture for a gone tile lands nowhere.
     std::weak_ptr<Button> weakButton = button_;
-    loader_ = std::make_shared<RemoteImage>([weakButton](const std::shared_ptr<const Image>& image) {
-        if (auto b = weakButton.lock()) {
-            b->setBackgroundImage(image, ControlStateNormal);
-            b->setBackgroundImage(image, ControlStateHighlighted);
-        }
-    });
+    loader_ = std::make_shared<RemoteImage>(
+        [weakButton](const std::shared_ptr<const Image>& image) {
+            if (auto b = weakButton.lock()) {
+                b->setBackgroundImage(image, ControlStateNormal);
+                b->setBackgroundImage(image, ControlStateHighlighted);
+            }
+        },
+        l.button.size);
 }
 
 MVItemView::~MVItemView() = default;
@@ -175,7 +177,7 @@ void MVItemView::showPlaceholder(const char* name) {
 
 void MVItemView::downloagImage(const std::string& url) {
     loader_->cancel();
-    if (auto image = RemoteImage::cachedImage(url, false)) {
+    if (auto image = RemoteImage::cachedImage(url, false, layoutFor(mvItemViewType_).button.size)) {
         showPicture(image);
         return;
     }
@@ -186,12 +188,17 @@ void MVItemView::downloagImage(const std::string& url) {
 }
 
 void MVItemView::downloadImageForSort(const std::string& url) {
-    if (auto image = RemoteImage::cachedImage(url, true)) {
+    if (auto image = RemoteImage::cachedImage(url, true, layoutFor(mvItemViewType_).button.size)) {
         showPicture(image);
         return;
     }
     loader_->cancel();
     showPlaceholder("sort_pic");
+}
+
+void MVItemView::releasePicture() {
+    loader_->cancel();
+    showPlaceholder(placeholderName(mvItemViewType_));
 }
 
 void MVItemView::freshItem() {

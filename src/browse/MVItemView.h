@@ -40,6 +40,9 @@ public:
     void downloadImageForSort(const std::string& url);
     // Blank: no pending load, "sort_pic", empty caption.
     void freshItem();
+    // Gives back the decoded picture (the placeholder shows); the next load of the tile's
+    // picture finds it in the disk cache.
+    void releasePicture();
     // copyWithZone: a new tile of the same frame and type, nothing else copied.
     [[nodiscard]] std::shared_ptr<MVItemView> copy() const;
 

@@ -2,6 +2,7 @@
 
 #include "kit/ui/Image.h"
 
+#include <cmath>
 #include <map>
 
 namespace qelu {
@@ -15,17 +16,26 @@ std::map<std::string, std::weak_ptr<const kit::ui::Image>>& decoded() {
     return table;
 }
 
-std::shared_ptr<const kit::ui::Image> decode(const std::string& url, const kit::ImageBytes& bytes) {
+std::shared_ptr<const kit::ui::Image> decode(const std::string& url, const kit::ImageBytes& bytes,
+                                             kit::ui::Size drawn) {
+    // A picture is decoded at the size it is drawn (times the screen's scale), so each size
+    // it is drawn at is its own entry.
+    const double scale = kit::ui::Image::preferredScale();
+    const bool fit = drawn.width > 0 && drawn.height > 0;
+    const std::string key = fit ? url + "@" + std::to_string(std::lround(drawn.width * scale)) + "x" +
+                                      std::to_string(std::lround(drawn.height * scale))
+                                : url;
     auto& table = decoded();
-    if (auto it = table.find(url); it != table.end()) {
+    if (auto it = table.find(key); it != table.end()) {
         if (auto image = it->second.lock()) return image;
         table.erase(it);
     }
     if (!bytes) return nullptr;
-    std::shared_ptr<const kit::ui::Image> image = kit::ui::Image::fromData(*bytes);
+    std::shared_ptr<const kit::ui::Image> image =
+        fit ? kit::ui::Image::fromData(*bytes, drawn, scale) : kit::ui::Image::fromData(*bytes);
     if (!image) return nullptr;
     if (table.size() > 512) std::erase_if(table, [](const auto& e) { return e.second.expired(); });
-    table[url] = image;
+    table[key] = image;
     return image;
 }
 
@@ -39,7 +49,7 @@ bool RemoteImage::load(const std::string& url) {
     auto cache = kit::ImageCache::shared();
     cache_ = cache;
     cancel();
-    if (auto image = cachedImage(url, false)) {
+    if (auto image = cachedImage(url, false, drawn_)) {
         if (apply_) apply_(image);
         return true;
     }
@@ -52,15 +62,16 @@ void RemoteImage::cancel() {
     if (auto cache = cache_.lock()) cache->cancelLoad(this);
 }
 
-std::shared_ptr<const kit::ui::Image> RemoteImage::cachedImage(const std::string& url, bool memoryOnly) {
+std::shared_ptr<const kit::ui::Image> RemoteImage::cachedImage(const std::string& url, bool memoryOnly,
+                                                               kit::ui::Size drawn) {
     auto cache = kit::ImageCache::shared();
     kit::ImageBytes bytes = memoryOnly ? cache->imageFromMemory(url) : cache->imageFromCache(url);
     if (!bytes) return nullptr;
-    return decode(url, bytes);
+    return decode(url, bytes, drawn);
 }
 
 void RemoteImage::imageLoaded(const std::string& url, const kit::ImageBytes& bytes) {
-    if (auto image = decode(url, bytes); image && apply_) apply_(image);
+    if (auto image = decode(url, bytes, drawn_); image && apply_) apply_(image);
 }
 
 } // namespace qelu

@@ -5,6 +5,7 @@
 #include "src/protocol/StorageTools.h"
 
 #include "kit/base/Json.h"
+#include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/services/Analytics.h"
@@ -100,7 +101,28 @@ std::shared_ptr<RootScrollView> RootScrollView::self() {
     return std::static_pointer_cast<RootScrollView>(sharedFromThis());
 }
 
+void RootScrollView::observeMemoryWarnings() {
+    if (memoryObserved_) return;
+    memoryObserved_ = true;
+    std::weak_ptr<RootScrollView> weak = self();
+    kit::NotificationCenter::defaultCenter().addObserver(
+        std::static_pointer_cast<const void>(self()), kit::ApplicationDidReceiveMemoryWarningNotification,
+        nullptr, [weak](const kit::Notification&) {
+            if (auto list = weak.lock()) list->releasePicturesOffScreen();
+        });
+}
+
+void RootScrollView::releasePicturesOffScreen() {
+    const double top = contentOffset().y;
+    const bool shown = window() != nullptr;
+    for (auto& tile : tiles()) {
+        const Rect f = tile->frame();
+        if (!shown || f.y() + f.height() <= top || f.y() >= top + kScreenHeight) tile->releasePicture();
+    }
+}
+
 void RootScrollView::initData() {
+    observeMemoryWarnings();
     // The old carousel stops its timer as it leaves; the old tiles take their delayed
     // highlight returns with them (those hold the tile weakly).
     for (auto subviews = this->subviews(); auto& v : subviews)

@@ -113,6 +113,9 @@ public:
 
     // The tiles among the list's subviews, in order.
     [[nodiscard]] std::vector<std::shared_ptr<MVItemView>> tiles() const;
+    // As the platform purges images on a memory warning: the tiles off screen give back their
+    // decoded pictures, which the next scroll stop that shows them loads again from the disk cache.
+    void releasePicturesOffScreen();
     // The page table's list for a page, nullptr when absent.
     [[nodiscard]] const std::vector<VideoPtr>* pageList(int p) const;
 
@@ -134,6 +137,8 @@ public:
     }
 
 private:
+    void observeMemoryWarnings();
+    bool memoryObserved_ = false;
     [[nodiscard]] std::shared_ptr<RootScrollView> self();
     void updateContentSize(const MVItemView& lastTile);
 

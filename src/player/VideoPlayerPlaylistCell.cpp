@@ -39,9 +39,11 @@ VideoPlayerPlaylistCell::VideoPlayerPlaylistCell() : TableViewCell(CellStyle::De
     contentView()->addSubview(presentView_);
 
     std::weak_ptr<ImageView> thumb = thumbView_;
-    picture_ = std::make_shared<RemoteImage>([thumb](const std::shared_ptr<const Image>& image) {
-        if (auto view = thumb.lock()) view->setImage(image);
-    });
+    picture_ = std::make_shared<RemoteImage>(
+        [thumb](const std::shared_ptr<const Image>& image) {
+            if (auto view = thumb.lock()) view->setImage(image);
+        },
+        kThumbFrame.size);
 }
 
 VideoPlayerPlaylistCell::~VideoPlayerPlaylistCell() = default;

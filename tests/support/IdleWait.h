@@ -15,8 +15,9 @@ inline bool untilIdle(Environment& env, const std::function<bool(const std::func
         env.settle();
         return !kit::render::PendingWork::shared().busy();
     });
-    env.settle();
-    return idle;
+    // The last answers may have come in after the loop last took them: a plain settle leaves
+    // other threads' posts waiting, settleNetwork takes them.
+    return env.settleNetwork() && idle;
 }
 
 } // namespace kit::testing

@@ -70,8 +70,6 @@ public:
         });
     }
 
-    // Turns the loop until pred holds: the simulation's clock moves on in small steps, mpv's
-    // time is the wall clock's.
     // Turns the loop until pred holds. The bytes of both backends arrive in real time, so the
     // simulation's clock follows the wall clock here, as mpv's does.
     bool waitFor(const std::function<bool()>& pred) {

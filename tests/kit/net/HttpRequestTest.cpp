@@ -156,7 +156,7 @@ TEST_F(NetTest, InactivityTimeOutRunsOnTheKitClock) {
     EXPECT_EQ(out.error.kind, HttpFailure::TimedOut);
     EXPECT_EQ(out.error.description, HttpRequest::kTimedOutDescription);
     server_.openGate();
-    loop_->runUntil([] { return false; }, 0.2); // a late answer of the dead transfer changes nothing
+    ASSERT_TRUE(drained()); // a late answer of the dead transfer changes nothing
     EXPECT_EQ(out.total(), 1);
 }
 
@@ -165,7 +165,7 @@ TEST_F(NetTest, CancelReportsOnlyCancelledAndDetachReportsNothing) {
     Outcome arrived, running, detached;
     auto b = watched(server_.url("/echo"), arrived);
     b->start();
-    loop_->waitForPosts(5.0); // the answer waits on the loop, undelivered
+    ASSERT_TRUE(untilAnsweredUndelivered());
     b->cancel();
     // Cancelled while running; detached while running.
     auto a = watched(server_.url("/stall"), running);
@@ -176,7 +176,7 @@ TEST_F(NetTest, CancelReportsOnlyCancelledAndDetachReportsNothing) {
     a->cancel();
     c->clearHandlersAndCancel();
     server_.openGate();
-    loop_->runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(drained());
     for (const auto* o : {&running, &arrived}) {
         EXPECT_EQ(o->finished, 0);
         EXPECT_EQ(o->failed, 1);
@@ -195,15 +195,14 @@ TEST_F(NetTest, AnswerForAGoneOwnerIsDropped) {
         auto r = HttpRequest::make(server_.url("/echo"));
         r->setFinishedHandler([&](HttpRequest&) { ++calls; });
         queue.add(r);
-        loop_->waitForPosts(5.0); // answered, not yet delivered
+        ASSERT_TRUE(untilAnsweredUndelivered());
     }
     auto standalone = HttpRequest::make(server_.url("/echo"));
     standalone->setFinishedHandler([&](HttpRequest&) { ++calls; });
     standalone->start();
-    loop_->settle();
-    loop_->waitForPosts(5.0);
+    ASSERT_TRUE(untilAnsweredUndelivered());
     standalone.reset();
-    loop_->runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(drained());
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(server_.count("/echo"), 2);
 }
@@ -240,7 +239,7 @@ TEST_F(NetTest, QueueRunsFourAtOnceAndCancelsByPredicate) {
     EXPECT_EQ(failed[0], std::string("getPlayUrl:") + HttpRequest::kCancelledDescription);
     server_.openGate();
     ASSERT_TRUE(until([&] { return finished.size() == 3; }));
-    loop_->runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(drained());
     std::sort(finished.begin(), finished.end());
     EXPECT_EQ(finished, (std::vector<std::string>{"n0", "n2", "n3"}));
     EXPECT_EQ(failed.size(), 1u);

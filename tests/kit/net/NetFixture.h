@@ -5,6 +5,7 @@
 #include "tests/support/KitFixture.h"
 
 #include "kit/base/Shared.h"
+#include "kit/net/HttpEngine.h"
 
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -225,6 +227,23 @@ protected:
                                          {"locale", "zh_CN"}}}}) {}
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Waits, without turning the loop, until every transfer's answer is queued on the loop (the
+    // engine counts a transfer done only after posting it): answered, not yet delivered.
+    static bool untilAnsweredUndelivered() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (kit::HttpEngine::shared()->activeTransferCount() > 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Turns the loop until every transfer's answer has been delivered (or dropped).
+    bool drained() {
+        const bool done = until([] { return kit::HttpEngine::shared()->activeTransferCount() == 0; });
+        loop_->settle();
+        return done;
+    }
 
     TestServer server_;
 };

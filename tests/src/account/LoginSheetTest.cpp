@@ -108,10 +108,12 @@ TEST_F(LoginSheetTest, AFailedLoginShowsItsTextAndChecksTheCaptchaAgain) {
         StorageTools::removeValueForKey("logintype");
         if (c.fault) server_->setFaultForPath(kLoginPath, c.fault->once());
         const std::size_t logins = sent(kLoginPath), checks = sent(kCaptchaCheckPath);
+        server_->holdAnswers(kLoginPath);
         loginWith(c.account, c.password);
         EXPECT_EQ(overlayText(), kit::localizedString("loging_loging"));
         // Saved before the login left: even a failed one changes it.
         EXPECT_EQ(StorageTools::stringForKey("logintype"), "Qelurenren");
+        server_->releaseAnswers();
         ASSERT_TRUE(untilAnswered(checks));
         EXPECT_EQ(sent(kLoginPath), logins + 1);
         EXPECT_EQ(errorText(), kit::localizedString(c.error));

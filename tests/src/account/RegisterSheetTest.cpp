@@ -87,10 +87,12 @@ TEST_F(RegisterSheetTest, TheFormChecksEveryRowBeforeItSends) {
         open(AccountLogicView::kTypeRegister);
         fill(c.form);
         const std::size_t registrations = sent(kRegisterPath), checks = sent(kNameCheckPath);
+        server_->holdAnswers(kRegisterPath);
         tap(*reg().registerButton());
         if (c.errors.empty()) {
             // Sent: the partner refuses the made-up captcha, and a new picture comes.
             EXPECT_EQ(overlayText(), kit::localizedString("register_ing"));
+            server_->releaseAnswers();
             ASSERT_TRUE(untilAnswered(checks));
             EXPECT_EQ(sent(kRegisterPath), registrations + 1);
             EXPECT_EQ(errors(), std::vector<std::string>{row(4, "register_authcode_error")});
@@ -104,6 +106,7 @@ TEST_F(RegisterSheetTest, TheFormChecksEveryRowBeforeItSends) {
             EXPECT_EQ(sent(kRegisterPath), registrations);
             EXPECT_EQ(overlayText(), "");
         }
+        server_->releaseAnswers();
         sheet->dismiss();
     }
 }

@@ -434,6 +434,9 @@ protected:
                 return InterfaceObjects{{std::make_shared<View>(Rect(0, 0, 10, 10))}};
             });
         }
+        // The tests play the home page's answers themselves (its cache, its "showNavView"): the
+        // real ones stay away, whenever the machine would have delivered them.
+        server_->holdAnswers("get_recommend_videos");
         auto& hooks = qelu::rootHooks();
         hooks.bootFigureFreshUI = [this](View&) { ++guideFreshed; };
         hooks.navViewInitUI = [this](View&) { ++overlayInits; };

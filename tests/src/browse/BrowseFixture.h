@@ -50,13 +50,7 @@ protected:
         return out;
     }
     // Waits until the picture loads in flight have landed (and any they started in turn).
-    void settlePictures() {
-        auto idle = [] { return kit::HttpEngine::shared()->activeTransferCount() == 0; };
-        do {
-            ASSERT_TRUE(until(idle));
-            env_->settle();
-        } while (!idle());
-    }
+    void settlePictures() { ASSERT_TRUE(env_->settleNetwork()); }
     // The queue as the player finds it as it comes up: once it plays, it pages on by itself,
     // so tests take this in their presenter.
     struct QueueAtEntry {

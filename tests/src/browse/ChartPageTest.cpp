@@ -521,11 +521,12 @@ TEST_F(ChartTest, AnAcceptedDragAlwaysEnds) {
 // ---- Coming and going
 
 TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
-    server_->setFaultForType("get_top_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_top_videos", 1);
     launch();
     EXPECT_EQ(songListFetches, 1);
     page->viewWillDisappear(false);
     EXPECT_FALSE(hudOnPage());
+    server_->releaseAnswers();
     ASSERT_TRUE(
         until([&] { return chartRequests() == 1 && page->protocolTools()->pendingRequestCount() == 0; }));
     EXPECT_TRUE(page->dataArray().empty());
@@ -534,9 +535,10 @@ TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
     ASSERT_TRUE(waitForRows(10));
     EXPECT_EQ(chartRequests(), 2u);
     // With rows on screen, coming back asks nothing more.
-    server_->setFaultForType("get_top_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_top_videos", 1);
     page->reFreshData();
     page->viewWillDisappear(false);
+    server_->releaseAnswers();
     ASSERT_TRUE(
         until([&] { return chartRequests() == 3 && page->protocolTools()->pendingRequestCount() == 0; }));
     page->viewWillAppear(false);

@@ -141,23 +141,27 @@ TEST_F(GridTest, AnswersForAnEarlierFilterNeverLandInTheNewList) {
     setListLength("mv_videos", 100);
     show(CategoryView::kTypeCategory);
     // Filter A's first page is slow; the user picks filter B meanwhile.
-    server_->setFaultForType("get_mv_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_mv_videos", 1);
     category({"1", "", "", ""});
     ASSERT_TRUE(until([&] { return server_->requestsOfType("get_mv_videos").size() == 1; }));
     category({"2", "", "", ""});
     ASSERT_TRUE(waitForPage(1));
-    env_->runUntil([] { return false; }, 0.5);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
     const auto b = devserver::mvListing(server_->catalogue(), "2", "", "", "");
     EXPECT_EQ(*grid().pageList(1)->at(0)->flvid, b[0]);
     EXPECT_EQ(host->ends.size(), 1u);
 
     // The same for a later page: filter A's page 2 never joins filter B's list.
-    server_->setFaultForType("get_mv_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_mv_videos", 1);
     endDragAtBottom();
     ASSERT_EQ(grid().page(), 2);
+    // The hold is for page 2's request: it reaches the server before the next filter is picked.
+    ASSERT_TRUE(until([&] { return server_->requestsOfType("get_mv_videos").size() == 3; }));
     category({"3", "", "", ""});
     ASSERT_TRUE(waitForPage(1));
-    env_->runUntil([] { return false; }, 0.5);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(grid().pageList(2), nullptr);
     EXPECT_EQ(grid().page(), 1);
     const auto c = devserver::mvListing(server_->catalogue(), "3", "", "", "");
@@ -167,20 +171,26 @@ TEST_F(GridTest, AnswersForAnEarlierFilterNeverLandInTheNewList) {
 TEST_F(GridTest, OnlyTheNewestKeywordAnswersAndItsPagesDontCancelEachOther) {
     setListLength("search", 100);
     show(CategoryView::kTypeSearch);
-    server_->setFaultForType("get_search_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_search_videos", 1);
     search("Glass");
     ASSERT_TRUE(until([&] { return server_->requestsOfType("get_search_videos").size() == 1; }));
     search("Paper");
     ASSERT_TRUE(waitForPage(1));
-    env_->runUntil([] { return false; }, 0.5);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(*grid().pageList(1)->at(0)->flvid, devserver::searchListing(server_->catalogue(), "Paper")[0]);
 
     // Page 2 is slow; a second drag to the end asks for page 3 and page 2 still arrives.
-    server_->setFaultForType("get_search_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_search_videos", 1);
     endDragAtBottom();
+    // The hold is for page 2's request: it reaches the server before page 3 is asked for.
+    ASSERT_TRUE(until([&] { return server_->requestsOfType("get_search_videos").size() == 3; }));
     endDragAtBottom();
     EXPECT_EQ(grid().page(), 3);
-    ASSERT_TRUE(waitForPage(2) && waitForPage(3));
+    ASSERT_TRUE(waitForPage(3));
+    EXPECT_EQ(grid().pageList(2), nullptr);
+    server_->releaseAnswers();
+    ASSERT_TRUE(waitForPage(2));
     // Pages 2 and 3 run side by side, so the server may see them in either order.
     const auto asked = requestParams("get_search_videos", "start");
     EXPECT_EQ(std::multiset<std::string>(asked.begin(), asked.end()),
@@ -193,11 +203,12 @@ TEST_F(GridTest, PagesCancelledOnLeavingAreAskedAgainOnReturn) {
     category();
     ASSERT_TRUE(waitForPage(1));
     // The user leaves while page 2 is on its way.
-    server_->setFaultForType("get_mv_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_mv_videos", 1);
     endDragAtBottom();
     host->viewWillDisappear(false);
     EXPECT_TRUE(grid().failedDataForDictionary().contains(2));
-    env_->runUntil([] { return false; }, 0.5);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(grid().pageList(2), nullptr);
     host->viewWillAppear(false);
     host->becomeActive();
@@ -207,13 +218,14 @@ TEST_F(GridTest, PagesCancelledOnLeavingAreAskedAgainOnReturn) {
     EXPECT_EQ(requestParams("get_mv_videos", "start").back(), "20");
 
     // A first page cancelled so is asked for again when the page shows.
-    server_->setFaultForType("get_mv_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_mv_videos", 1);
     category({"1", "", "", ""});
     host->viewWillDisappear(false);
     EXPECT_TRUE(grid().firstPageCancelled());
     EXPECT_FALSE(grid().isHud());
     host->viewWillAppear(false);
     EXPECT_EQ(grid().pagesInFlight(), std::set<int>{1});
+    server_->releaseAnswers();
     ASSERT_TRUE(waitForPage(1));
     EXPECT_FALSE(grid().firstPageCancelled());
     EXPECT_EQ(requestParams("get_mv_videos", "start").back(), "0");
@@ -475,7 +487,7 @@ TEST_F(GridTest, TapsAndLongPressesReachTheHostWithTheTilesMV) {
     EXPECT_EQ(grid().longPressVideo(), item);
 
     // A blank tile of a page on its way does nothing, tapped or pressed.
-    server_->setFaultForType("get_mv_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_mv_videos", 1);
     endDragAtBottom();
     table().scrollToRow({0, 6}, TableViewScrollPosition::Middle, false);
     auto blank = row(6)->tile(0);
@@ -489,6 +501,7 @@ TEST_F(GridTest, TapsAndLongPressesReachTheHostWithTheTilesMV) {
     EXPECT_EQ(grid().longPressVideo(), nullptr);
 
     // Reused rows keep one long press and one tap target per tile.
+    server_->releaseAnswers();
     ASSERT_TRUE(waitForPage(2));
     for (int i = 0; i < 3; ++i) {
         table().setContentOffset({0, table().maximumContentOffset().y});

@@ -19,6 +19,7 @@
 #include "kit/runtime/Application.h"
 #include "kit/services/Analytics.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 
 #include <gtest/gtest.h>
@@ -90,14 +91,14 @@ TEST_F(HomeTest, TheLoadingOverlayShowsOnlyWithoutACache) {
     launch();
     ASSERT_TRUE(waitForPage(1));
     // The next launch has a cache: while its first page is on the way, no overlay.
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(2).once());
+    server_->holdAnswers("get_recommend_videos");
     relaunch();
     EXPECT_FALSE(hudOnPage());
     // Without one, the overlay until the answer.
     StorageTools::removeValueForKey("recommend_cache");
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(2).once());
     relaunch();
     EXPECT_TRUE(hudOnPage());
+    server_->releaseAnswers();
 }
 
 TEST_F(HomeTest, OfflineWithoutUsableCacheShowsTheNoNetworkView) {
@@ -129,7 +130,7 @@ TEST_F(HomeTest, AnAnswerWithoutUsableDataKeepsTilesAndCache) {
         const auto before = pageRequests();
         page->freshData();
         ASSERT_TRUE(waitForRequests(before + 1));
-        env_->runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(env_->settleNetwork());
         EXPECT_EQ(StorageTools::stringForKey("recommend_cache"), goodCache);
         EXPECT_EQ(tile(1, 0)->leftL()->text(), goodTitle);
     }
@@ -251,7 +252,7 @@ TEST_F(HomeTest, PagesDroppedWhileHiddenAreAskedAgain) {
     page->scrollViewDidEndDragging(list(), true);
     page->viewWillDisappear(false); // the player opens before page 2 answers
     ASSERT_TRUE(waitForRequests(2));
-    env_->runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(env_->settleNetwork());
     EXPECT_EQ(list().pageList(2), nullptr);
     page->viewWillAppear(false);
     EXPECT_TRUE(list().failedDataForDictionary().contains(2));
@@ -261,11 +262,12 @@ TEST_F(HomeTest, PagesDroppedWhileHiddenAreAskedAgain) {
 }
 
 TEST_F(HomeTest, AFirstPageDroppedWhileHiddenIsAskedAgainOnReturn) {
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_recommend_videos", 1);
     launch();
     page->viewWillDisappear(false);
     ASSERT_TRUE(waitForRequests(1));
-    env_->runUntil([] { return false; }, 0.6);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork()); // the held answer lands on a hidden page
     EXPECT_TRUE(hudOnPage());
     page->viewWillAppear(false);
     ASSERT_TRUE(waitForPage(1));
@@ -321,6 +323,45 @@ TEST_F(HomeTest, BecomingActiveLoadsTheTilesOnScreen) {
         until([&] { return tile(1, 19)->button()->backgroundImageForState(0)->name() != "home_pic2"; }));
 }
 
+TEST_F(HomeTest, PicturesAreDecodedAtTheirDrawnSizeAndOffScreenOnesGoOnAMemoryWarning) {
+    // A screen of one pixel a point: a 640 x 360 picture needs only the pixels its tile shows.
+    kit::ui::Image::setPreferredScale(1);
+    struct Restore {
+        ~Restore() { kit::ui::Image::setPreferredScale(2); }
+    } restore;
+    ASSERT_TRUE(launchAndSettle());
+    settlePictures();
+    auto picture = [&](int index) { return tile(1, index)->button()->backgroundImageForState(0); };
+    auto placeholder = [&](int index) { return MVItemView::placeholderName(tile(1, index)->mvItemViewType()); };
+    const auto top = picture(1);
+    ASSERT_TRUE(top && top->pixels());
+    const Size drawn = tile(1, 1)->button()->bounds().size;
+    const double w = top->pixels()->width, h = top->pixels()->height;
+    EXPECT_LT(w, 640);
+    EXPECT_TRUE(w >= drawn.width - 0.5 && h >= drawn.height - 0.5) << w << "x" << h;
+    EXPECT_TRUE(w < drawn.width + 1 || h < drawn.height + 1) << w << "x" << h; // no larger than needed
+    EXPECT_DOUBLE_EQ(top->size().width, 640); // it lays out as the picture the server sent
+
+    // Further down, the tiles there load; then memory runs short.
+    list().setContentOffset({0, 1500});
+    becomeActive();
+    settlePictures();
+    const int below = 19;
+    ASSERT_NE(picture(below)->name(), placeholder(below));
+    const auto hits = pictureHits().size();
+    kit::Application::shared().memoryWarning();
+    EXPECT_EQ(picture(1)->name(), placeholder(1)); // off screen: back to the placeholder
+    EXPECT_NE(picture(below)->name(), placeholder(below));
+    EXPECT_TRUE(picture(below)->pixels());
+
+    // Seen again, it comes back from the disk cache, without asking the server.
+    list().setContentOffset({0, 0});
+    becomeActive();
+    settlePictures();
+    EXPECT_NE(picture(1)->name(), placeholder(1));
+    EXPECT_EQ(pictureHits().size(), hits);
+}
+
 // ---- The reload rule
 
 TEST(HomeReloadRule, AtMostOneReloadEachHalfDay) {
@@ -349,12 +390,18 @@ TEST_F(HomeTest, ReloadRuleRunsOnAppearanceAndActivation) {
     launch();
     ASSERT_TRUE(waitForPage(1));
     EXPECT_EQ(pageRequests(), 1u);
-    env_->advance(2 * 3600); // 11:00: still the morning
+    // Hours away in the background, where no timer runs: the clock jumps (stepping the carousel
+    // through them would only cost time).
+    auto away = [&](double seconds) {
+        enterBackground();
+        env_->clock().set(env_->now() + seconds);
+    };
+    away(2 * 3600); // 11:00: still the morning
     becomeActive();
     page->viewWillDisappear(false);
     page->viewWillAppear(false);
     EXPECT_EQ(pageRequests(), 1u);
-    env_->advance(2 * 3600); // 13:00
+    away(2 * 3600); // 13:00
     becomeActive();
     ASSERT_TRUE(waitForRequests(2));
     ASSERT_TRUE(until([&] { return list().pagesInFlight().empty(); }));
@@ -377,7 +424,7 @@ TEST_F(HomeTest, TheFirstAppearanceSlidesTheListDownAndLaterOnesPlaceItUnderTheH
     auto toolbar = qelu::SearchView::sharedInstance();
     // The slide holds until the first answer (which places the list by the toolbar rule):
     // the answer stays away meanwhile.
-    server_->setFaultForType("get_recommend_videos", devserver::Fault::delay(5).once());
+    server_->holdAnswers("get_recommend_videos", 1);
     launch();
     TouchDriver::wait(1.3);
     EXPECT_EQ(list().frame().origin, Point(0, RecommendViewController::kListFirstAppearanceY));
@@ -473,7 +520,8 @@ TEST_F(HomeTapTest, ACarouselTapPlaysTheItemShown) {
     TouchDriver::wait(5.5);
     touches.tap(300, 250);
     ASSERT_EQ(presented, 1);
-    EXPECT_EQ(qelu::PlayListManager::sharedInstance()->playList()[0], list().foucusArray()[1]);
+    ASSERT_FALSE(presentedQueue.items.empty());
+    EXPECT_EQ(presentedQueue.items[0], list().foucusArray()[1]);
 }
 
 TEST_F(HomeTapTest, LinksAndOfflineTapsFollowTheRules) {

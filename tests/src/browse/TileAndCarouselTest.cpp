@@ -165,7 +165,7 @@ TEST_F(TilePictureTest, AFileUrlIsNeverRead) {
     ASSERT_TRUE(kit::writeFileAtomically(secret, std::string("not for the app")));
     MVItemView t({0, 0, 324, 201}, 1);
     t.downloagImage("file://" + secret);
-    env_->runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(env_->settleNetwork());
     EXPECT_EQ(backgroundName(t), "home_pic2");
 }
 

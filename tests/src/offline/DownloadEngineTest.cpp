@@ -217,12 +217,13 @@ TEST_F(OfflineTest, DeletingTheRunningDownloadStopsItBeforeItsFilesGo) {
 // A lookup answer that arrives after its record was paused changes nothing and starts nothing.
 TEST_F(OfflineTest, LateAnswersForARecordThatMovedOnAreDropped) {
     const std::string a = id(0), b = id(1);
-    server_->setFaultForPath("/mobile/" + a + "/", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("/mobile/" + a + "/", 1);
     queue(item(0));
     ASSERT_EQ(state(a), DownloadState::Downloading);
     dm_->updateDownloadItemWithNSManagedObject(record(a), Value(3), "state");
     ASSERT_TRUE(until([&] { return lookups(a).size() == 1; }));
-    drain(0.8);
+    server_->releaseAnswers();
+    drain();
     EXPECT_EQ(state(a), DownloadState::PausedByUser);
     EXPECT_EQ(record(a)->item().size, 0.0);
     EXPECT_TRUE(media(a).empty());
@@ -256,7 +257,8 @@ TEST_F(OfflineTest, LateAnswersForARecordThatMovedOnAreDropped) {
         kit::Dictionary{{"protocol", Value("getDownloadUrl")},
                         {"video", Value(record(c))},
                         {"result", Value(kit::Dictionary{{"info", info}})}});
-    drain();
+    // Whatever the stray answer set off lands; d's slow body goes on meanwhile.
+    EXPECT_TRUE(env_->settleNetwork());
     EXPECT_EQ(record(c)->item().size, 0.0);
     EXPECT_TRUE(media(c, "vga").empty());
     EXPECT_EQ(dm_->currentManagedObject(), record(d));
@@ -323,10 +325,12 @@ TEST_F(OfflineTest, DownloadedMVsAnswerThePlayersQuestionAndPlayTheirFile) {
     // queueing the MV again downloads it again.
     kit::Files::remove(finishedFile(flvid));
     EXPECT_FALSE(dm_->isVideoAlreadyDownload(flvid));
+    server_->holdAnswers(mediaPath(flvid)); // the new download stays on its way while we look
     queue(item(0));
     EXPECT_EQ(toast(), "已成功添加到缓存队列");
     EXPECT_NE(state(flvid), DownloadState::Finished);
     EXPECT_EQ(record(flvid)->item().status, "未完成");
+    server_->releaseAnswers();
     ASSERT_TRUE(untilState(flvid, DownloadState::Finished));
     EXPECT_TRUE(contents(finishedFile(flvid)) == source(flvid));
     EXPECT_EQ(media(flvid).size(), 2u);

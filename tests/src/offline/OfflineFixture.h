@@ -131,10 +131,8 @@ protected:
     bool untilState(const std::string& flvid, DownloadState s) {
         return until([&] { return state(flvid) == s; });
     }
-    // Lets answers in for a moment without waiting for anything.
-    void drain(double seconds = 0.2) {
-        env_->runUntil([] { return false; }, seconds);
-    }
+    // Lets every answer on its way land, those a fault holds back included.
+    void drain() { EXPECT_TRUE(env_->drainNetwork()); }
 
     [[nodiscard]] std::string toast() const {
         auto huds = kit::ui::ProgressHUD::allHUDsForView(*window_);

@@ -211,8 +211,10 @@ TEST_F(OfflineTest, FreeSpaceIsCheckedOnceTheSizeIsKnownAndWhileTheFileIsWritten
             Value(kit::Dictionary{{"info", Value(kit::Dictionary{{"rfiles", Value(kit::Array{entry})}})}}));
     });
     kit::Files::overrideFreeSpace(300ull << 20);
+    server_->holdAnswers("/mobile/" + big + "/"); // another MV joins the queue during the lookup
     queue(item(0));
     stored(store(), item(1), DownloadState::Waiting, 10);
+    server_->releaseAnswers();
     ASSERT_TRUE(untilState(id(0), DownloadState::PausedBySystem));
     EXPECT_EQ(toast(), "您的剩余空间不足");
     EXPECT_EQ(tips_->tips, std::vector<int>{1});

@@ -168,7 +168,7 @@ TEST_F(PlayerTest, SongListsHistoryAndOfflineFetchByTheirOwnRules) {
 }
 
 TEST_F(PlayerTest, AStalePageAfterANewEntryIsDropped) {
-    server_->setFaultForType("get_guess_videos", devserver::Fault::delay(0.3).once());
+    server_->holdAnswers("get_guess_videos", 1);
     auto first = Video::videoWithDictionary(server_->catalogue().videoJson(mv(0), server_->baseUrl()));
     PlayerEntrySequence::fillQueue({.source = VideoSourceRecommend, .totalcount = 150, .videos = {first}});
     ASSERT_TRUE(until([&] { return server_->requestsOfType("get_guess_videos").size() == 1; }));
@@ -178,7 +178,8 @@ TEST_F(PlayerTest, AStalePageAfterANewEntryIsDropped) {
     PlayerEntrySequence::fillQueue(
         {.source = VideoSourceTop, .totalcount = 3, .videos = videos(3), .index = 1});
     EXPECT_FALSE(q->isGettingData());
-    loop_->runUntil([] { return false; }, 1.0);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(q->playList().size(), 3u);
 
     // The old page's answer, had it got through the cancel (already on its way back), lands

@@ -10,6 +10,8 @@
 #include "src/protocol/StorageTools.h"
 #include "src/widgets/MVAlertView.h"
 
+#include "tests/support/NetworkHooks.h"
+
 #include "devserver/Server.h"
 #include "devserver/ServicesApi.h"
 
@@ -60,17 +62,19 @@ struct Recorder : VideoPlayerDelegate {
     void exit() override { log.push_back("exit"); }
 };
 
-// Every stream from now on prepares at once and buffers `rate` s of media per second.
 // Turns the loop with the kit clock moving in small steps (the movie player buffers on it)
-// until pred holds or kitSeconds have passed.
+// until pred holds or kitSeconds have passed. Each step first lets the answers in flight land.
 inline bool untilMoving(kit::testing::Environment& env, const std::function<bool()>& pred,
                         double kitSeconds = 30) {
     for (double t = 0; t <= kitSeconds; t += 0.05) {
-        if (env.runUntil(pred, 0.02)) return true;
+        env.settleNetwork();
+        if (pred()) return true;
         env.advance(0.05);
     }
     return pred();
 }
+
+// Every stream from now on prepares at once and buffers `rate` s of media per second.
 
 inline void useStreamProfile(double duration = 200, double rate = 10) {
     kit::MediaProfile p;
@@ -83,6 +87,7 @@ inline void useStreamProfile(double duration = 200, double rate = 10) {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        test_support::installNetworkHooks();
         env_ = std::make_unique<kit::testing::Environment>();
         loop_ = &env_->loop();
         server_ = &env_->server();
@@ -111,17 +116,13 @@ protected:
     // Turns the loop until pred holds, letting the network worker's answers in and moving the
     // kit clock on in small steps (the movie player buffers on it), up to `kitSeconds`.
     bool until(const std::function<bool()>& pred, double kitSeconds = 30) {
-        for (double t = 0; t <= kitSeconds; t += 0.05) {
-            if (loop_->runUntil(pred, 0.02)) return true;
-            loop_->advance(0.05);
-        }
-        return pred();
+        return untilMoving(*env_, pred, kitSeconds);
     }
     // Advances the kit clock in small steps, letting answers in between.
     void advance(double seconds, double step = 0.1) {
         for (double t = 0; t < seconds - 1e-9; t += step) {
             loop_->advance(step);
-            loop_->runUntil([] { return false; }, 0.0);
+            env_->settleNetwork();
         }
     }
 

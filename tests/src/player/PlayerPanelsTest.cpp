@@ -733,6 +733,10 @@ TEST_F(PlayerPanelsTest, TheDownloadButtonQueuesThePlayingMVUnlessItIsDownloaded
     ASSERT_TRUE(download.isUserInteractionEnabled());
     EXPECT_EQ(pictureOf(download), "btn_download_normal");
 
+    // The download stays on its way, however fast the machine fetches it.
+    for (const char* quality : {"wvga", "vga", "qvga", "qqvga"})
+        server_->setFaultForPath(devserver::Catalogue::mediaPath(mv(0).flvid, quality),
+                                 devserver::Fault::slowBody(0.05, 1024));
     tap(download);
     auto store = DownloadRecordStore::sharedStore();
     auto record = store->object(mv(0).flvid);
@@ -862,7 +866,7 @@ TEST_F(PlayerPanelsTest, ScrollingPastTheEndOfTheQueueAsksForTheNextPageOnce) {
     ASSERT_EQ(table.numberOfRows(0), 20);
 
     // A scroll to the end and no further asks nothing; pulling 40 points past it asks once.
-    server_->setFaultForType("get_songlist_videos", devserver::Fault::delay(0.3));
+    server_->holdAnswers("get_songlist_videos");
     const double end = table.contentSize().height - table.bounds().height();
     table.setContentOffset({0, end});
     EXPECT_TRUE(server_->requestsOfType("get_songlist_videos").empty());
@@ -871,6 +875,8 @@ TEST_F(PlayerPanelsTest, ScrollingPastTheEndOfTheQueueAsksForTheNextPageOnce) {
     EXPECT_TRUE(q->isGettingData());
     table.setContentOffset({0, end + 60});
     touches_.drag(mid.x, mid.y + 150, mid.x, mid.y - 150, 0.3);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork()); // the held page lands
     ASSERT_TRUE(until([&] { return !q->isGettingData(); }, 5));
     const auto sent = server_->requestsOfType("get_songlist_videos");
     ASSERT_EQ(sent.size(), 1u);

@@ -50,6 +50,8 @@ protected:
 };
 
 TEST_F(PlayerScreenTest, AnEntryPresentsThePlayerWhichLoadsThenPlaysTheMV) {
+    const std::string lookup = "/mobile/" + mv(1).flvid + "/";
+    server_->holdAnswers(lookup); // while the test looks at the loading screen
     enter(VideoSourceRecommend, 3, 1);
     auto& vc = *player_;
     // On top, the engine's delegate is the control panel, the engine's view lies at the back.
@@ -60,9 +62,7 @@ TEST_F(PlayerScreenTest, AnEntryPresentsThePlayerWhichLoadsThenPlaysTheMV) {
     EXPECT_EQ(vc.view()->subviews().front(), engine->view());
 
     // The lookup runs: the loading animation covers the control panel, under the top panel.
-    // The clock stands still meanwhile: only the answer's arrival is waited for.
-    EXPECT_TRUE(
-        env_->runUntil([&] { return server_->requests("/mobile/" + mv(1).flvid + "/").size() == 1; }, 10));
+    ASSERT_TRUE(until([&] { return server_->requests(lookup).size() == 1; }));
     ASSERT_TRUE(vc.isLoadingViewShown());
     const auto& subs = vc.view()->subviews();
     const auto at = [&](const std::shared_ptr<View>& v) {
@@ -81,6 +81,7 @@ TEST_F(PlayerScreenTest, AnEntryPresentsThePlayerWhichLoadsThenPlaysTheMV) {
     vc.autoHideControlPanel();
     EXPECT_FALSE(loop_->hasDelayedCall(&vc, VideoPlayerViewController::kHideControlPanel));
 
+    server_->releaseAnswers();
     ASSERT_TRUE(untilPlaying());
     EXPECT_FALSE(vc.isLoadingViewShown());
     EXPECT_FALSE(vc.loadingView()->isAnimating());
@@ -289,7 +290,7 @@ TEST_F(PlayerScreenTest, AnEmptySongListQueueWaitsForItsFirstPageThenPlays) {
     EXPECT_TRUE(vc.isLoadingViewShown());
 
     q->updatePlayList();
-    ASSERT_TRUE(until([&] { return !q->playList().empty(); }, 0.5)); // still before the next check
+    ASSERT_TRUE(env_->runUntil([&] { return !q->playList().empty(); }, 30)); // still before the next check
     ASSERT_TRUE(untilPlaying());
     EXPECT_EQ(server_->requests("/mobile/" + mv(0).flvid + "/").size(), 1u);
     EXPECT_FALSE(vc.isLoadingViewShown());
@@ -394,7 +395,7 @@ TEST_F(PlayerScreenTest, ExitWhileLoadingOrWithAPopupLeavesNothingBehind) {
         EXPECT_EQ(labelsOf("pickedSongIsFavorited"), (std::vector<std::string>{"no"}));
         EXPECT_FALSE(kit::Application::shared().isIdleTimerDisabled());
         // Late answers, timers and notifications find nobody.
-        loop_->runUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(env_->drainNetwork());
         advance(10);
         kit::NotificationCenter::defaultCenter().post("playingVideoChanaged");
         kit::NotificationCenter::defaultCenter().post("stopTimer");

@@ -11,6 +11,7 @@
 #include "kit/render/Painter.h"
 #include "kit/ui/View.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace player_test {
@@ -32,7 +33,16 @@ protected:
         PlayerTest::TearDown();
     }
     // Real time passes for mpv; the kit clock moves with it for the engine's monitor.
-    bool untilReal(const std::function<bool()>& pred) { return until(pred, 120); }
+    // The movie plays on mpv's threads in real time: the kit clock follows real time here, 50 ms
+    // at a time, with a generous real-time limit only as a guard.
+    bool untilReal(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (env_->runUntil(pred, 0.05)) return true;
+            env_->advance(0.05);
+        }
+        return pred();
+    }
     bool showsThePicture(VideoPlayer& e) {
         auto view = e.view();
         view->setFrame({0, 0, 320, 240});

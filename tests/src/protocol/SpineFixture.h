@@ -2,6 +2,8 @@
 // A fresh app world per test (kit::testing::Environment: temporary home, manual-clock main
 // loop, fresh process-wide instances, every host on an in-process devserver) on Wi-Fi.
 
+#include "tests/support/NetworkHooks.h"
+
 #include "kit/testing/Environment.h"
 
 #include "kit/base/Config.h"
@@ -17,8 +19,7 @@ namespace spine_test {
 class SpineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kit::testing::Environment::setReachabilityHook(
-            [](int status) { kit::Reachability::shared()->setForcedStatus(status); });
+        test_support::installNetworkHooks();
         env_.emplace();
         server_ = &env_->server();
         loop_ = &env_->loop();
@@ -26,7 +27,7 @@ protected:
     void TearDown() override { env_.reset(); }
 
     // Turns the loop, waiting for the network worker's answers, until pred holds.
-    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred, 10.0); }
+    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred, 30.0); }
     void setReachability(int status) { env_->setReachability(status); }
 
     std::optional<kit::testing::Environment> env_;

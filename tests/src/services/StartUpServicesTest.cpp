@@ -7,6 +7,7 @@
 #include "src/widgets/MyAlertView.h"
 
 #include "tests/src/protocol/SpineFixture.h"
+#include "tests/support/IdleWait.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/Url.h"
@@ -42,12 +43,7 @@ protected:
     }
     // Turns the loop until every request has been answered and its answer handled.
     bool untilIdle() {
-        const bool idle = until([&] {
-            env_->settle();
-            return !kit::render::PendingWork::shared().busy();
-        });
-        env_->settle(); // an answer that came in with the last transfer
-        return idle;
+        return kit::testing::untilIdle(*env_, [this](const std::function<bool()>& p) { return until(p); });
     }
 
     std::shared_ptr<int> lifetime_;
