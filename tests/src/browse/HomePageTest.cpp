@@ -520,8 +520,8 @@ TEST_F(HomeTapTest, ACarouselTapPlaysTheItemShown) {
     TouchDriver::wait(5.5);
     touches.tap(300, 250);
     ASSERT_EQ(presented, 1);
-    ASSERT_FALSE(presentedQueue.items.empty());
-    EXPECT_EQ(presentedQueue.items[0], list().foucusArray()[1]);
+    ASSERT_FALSE(entered.list.empty());
+    EXPECT_EQ(entered.list[0], list().foucusArray()[1]);
 }
 
 TEST_F(HomeTapTest, LinksAndOfflineTapsFollowTheRules) {
