@@ -273,16 +273,21 @@ TEST_F(RandomWatchTest, UnavailableMVsAreSkippedThreeTimesInARowThenThePageWaits
     server_->route("POST", "/mobile/*", [](const devserver::Request&) {
         return devserver::Reply::json(kit::Value(kit::Dictionary{{"info", Value("gone")}}));
     });
+    // Each pick is held until the page has shown what the last MV's failure left, so every toast
+    // is seen however fast the answers come.
+    server_->holdAnswers(kGet);
     tapPlay();
-    std::vector<std::string> toasts;
-    ASSERT_TRUE(until([&] {
-        const auto t = toastText();
-        if (!t.empty() && (toasts.empty() || toasts.back() != t)) toasts.push_back(t);
-        return sent(kGet).size() == 4 && t == kit::localizedString("video_error");
-    }));
+    for (std::size_t n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(until([&] { return server_->heldRequestCount() == 1 && sent(kGet).size() == n; })) << n;
+        if (n > 1) {
+            EXPECT_EQ(toastText(), kit::localizedString("video_unavailable")) << n;
+        }
+        server_->releaseAnswers();
+        if (n < 4) server_->holdAnswers(kGet);
+    }
+    ASSERT_TRUE(until([&] { return toastText() == kit::localizedString("video_error"); }));
     ASSERT_TRUE(settleAnswers());
     EXPECT_EQ(sent(kGet).size(), 4u) << "no fifth lookup";
-    EXPECT_EQ(toasts.front(), kit::localizedString("video_unavailable"));
     EXPECT_FALSE(loadingShown());
     EXPECT_FALSE(page_->isLoadingOrPlaying());
     EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
