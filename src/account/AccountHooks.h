@@ -8,7 +8,7 @@
 namespace qelu {
 
 struct AccountHooks {
-    // SEAM(play history store): PlayRecordManager sharedInstance uploadOfflinePlayRecord.
+    // SEAM(play-history store): PlayRecordManager sharedInstance uploadOfflinePlayRecord.
     std::function<void()> uploadOfflinePlayRecord;
 };
 
