@@ -372,6 +372,15 @@ void AppDelegate::pauseTimer() {
     backDate_ = kit::RunLoop::main().now();
 }
 
+void AppDelegate::cancelTimer() {
+    if (sleepTimer_) {
+        sleepTimer_->invalidate();
+        sleepTimer_.reset();
+    }
+    onTime_ = false;
+    backDate_.reset();
+}
+
 // ---- Download records
 
 std::string AppDelegate::applicationDocumentsDirectory() {

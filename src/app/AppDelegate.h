@@ -77,6 +77,9 @@ public:
     void didTime();
     void stopTimer();
     void pauseTimer();
+    // Ends a running countdown without the "stopTimer" notice: the listener switched the
+    // timer off, so playback goes on.
+    void cancelTimer();
     [[nodiscard]] std::int64_t currentTime() const { return currentTime_; }
     void setCurrentTime(std::int64_t seconds) { currentTime_ = seconds; }
     [[nodiscard]] bool onTime() const { return onTime_; }

@@ -4,6 +4,9 @@
 #include "src/app/AppDelegate.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
+#include "src/browse/BootFigure.h"
+#include "src/browse/ImageLaucher.h"
+#include "src/browse/NavView.h"
 #include "src/browse/SearchLogic.h"
 #include "src/browse/SearchView.h"
 #include "src/protocol/StorageTools.h"
@@ -17,7 +20,6 @@
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/InterfaceBuilder.h"
-#include "kit/ui/ScrollView.h"
 
 namespace qelu {
 
@@ -37,14 +39,6 @@ public:
 
 std::shared_ptr<View> loadIfBuilt(std::string_view name, const std::shared_ptr<Responder>& owner) {
     return InterfaceBuilder::has(name) ? InterfaceBuilder::loadFirst(name, owner) : nullptr;
-}
-
-std::shared_ptr<ScrollView> firstScrollView(View& view) {
-    for (const auto& sub : view.subviews()) {
-        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(sub)) return scroll;
-        if (auto inner = firstScrollView(*sub)) return inner;
-    }
-    return nullptr;
 }
 
 // The start-up no-network view: the no-network placeholder over the whole screen, its
@@ -122,11 +116,13 @@ void MVRootViewController::viewDidLoad() {
     orientation_ = landscapeOrientation();
     if (!StorageTools::valueForKey("applicationFirstCome")) showBootFigure();
     // The home-page guide: not shown until the home page has its first page.
-    navView_ = loadIfBuilt("NavView", self());
+    navView_ = NavView::fromInterface(self());
     if (navView_) navView_->setFrame(kOverlayFrame);
     // The launch pictures, once per launch.
+    imageLaucher_ = ImageLaucher::make();
     if (StorageTools::stringForKey("isfirstMv") == "yes") {
-        if (hooks.startLaunchPictures) hooks.startLaunchPictures(*this);
+        imageLaucher_->imageLaucher();
+        imageLaucher_->showViewJudge(*this);
         StorageTools::saveValueWithKey("isfirstMv", Value("no"));
     }
 }
@@ -174,6 +170,7 @@ void MVRootViewController::viewDidUnload() {
     if (auto fn = rootHooks().setNavToolShown) fn(*this, false);
     navToolsLogic_.reset();
     searchLogic_.reset();
+    imageLaucher_.reset();
     noNetWorkView_.reset();
     navUI_.reset();
     bootFigure_.reset();
@@ -310,15 +307,14 @@ void MVRootViewController::showHaoping() {
 // ---- First-run guide and the home page's first-use guide
 
 void MVRootViewController::showBootFigure() {
-    // SEAM(first-run guide): nothing shows until "BootFigure" is registered.
-    auto guide = loadIfBuilt("BootFigure", self());
+    auto guide = BootFigure::fromInterface(self());
     if (!guide) return;
     if (bootFigure_) bootFigure_->removeFromSuperview();
     bootFigure_ = guide;
-    if (auto fn = rootHooks().bootFigureFreshUI) fn(*guide);
+    guide->freshUI();
     guide->setFrame(kOverlayFrame);
     view()->addSubview(guide);
-    if (auto scroll = firstScrollView(*guide)) scroll->setContentSize(kBootFigureContentSize);
+    guide->scrollView()->setContentSize(kBootFigureContentSize);
 }
 
 void MVRootViewController::showRootViewController() {
@@ -333,14 +329,14 @@ void MVRootViewController::showRootViewController() {
 void MVRootViewController::showNavView() {
     if (!navView_ || selectedIndex() != 0) return;
     if (!StorageTools::valueForKey("recommend_cache") || StorageTools::valueForKey("showNavView")) return;
-    if (auto fn = rootHooks().navViewInitUI) fn(*navView_);
+    navView_->initUI();
     auto v = view();
     // The home-page guide waits under the first-run guide and the launch pictures.
     if (bootFigure_ && bootFigure_->superviewPtr() == v.get()) {
         v->insertSubviewBelow(navView_, bootFigure_.get());
         return;
     }
-    auto launch = rootHooks().launchPictureView ? rootHooks().launchPictureView(*this) : nullptr;
+    auto launch = imageLaucher_ ? imageLaucher_->view() : nullptr;
     if (launch && launch->superviewPtr() == v.get()) {
         v->insertSubviewBelow(navView_, launch.get());
         return;

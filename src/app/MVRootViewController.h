@@ -19,6 +19,9 @@
 
 namespace qelu {
 
+class BootFigure;
+class ImageLaucher;
+class NavView;
 class SearchLogic;
 
 class MVRootViewController : public kit::ui::TabBarController,
@@ -85,8 +88,9 @@ public:
     // ---- Parts, for the areas that work with the root
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& noNetWorkView() const { return noNetWorkView_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& navUI() const { return navUI_; }
-    [[nodiscard]] const std::shared_ptr<kit::ui::View>& navView() const { return navView_; }
-    [[nodiscard]] const std::shared_ptr<kit::ui::View>& bootFigure() const { return bootFigure_; }
+    [[nodiscard]] const std::shared_ptr<NavView>& navView() const { return navView_; }
+    [[nodiscard]] const std::shared_ptr<BootFigure>& bootFigure() const { return bootFigure_; }
+    [[nodiscard]] const std::shared_ptr<ImageLaucher>& imageLaucher() const { return imageLaucher_; }
     // The search toolbar's logic while the pages are on top.
     [[nodiscard]] const std::shared_ptr<SearchLogic>& searchLogic() const { return searchLogic_; }
     // The main-menu logic the hooks made (see RootHooks), kept alive here.
@@ -104,8 +108,9 @@ private:
     std::shared_ptr<void> navToolsLogic_;
     std::shared_ptr<kit::ui::View> noNetWorkView_;
     std::shared_ptr<kit::ui::View> navUI_;
-    std::shared_ptr<kit::ui::View> navView_;
-    std::shared_ptr<kit::ui::View> bootFigure_;
+    std::shared_ptr<NavView> navView_;
+    std::shared_ptr<BootFigure> bootFigure_;
+    std::shared_ptr<ImageLaucher> imageLaucher_;
     std::vector<std::uint64_t> observers_;
 };
 

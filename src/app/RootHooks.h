@@ -1,11 +1,10 @@
 #pragma once
 // What the root page controller needs from parts of the app that are built around it: the
-// floating main menu, the page indicator, the first-run guide, the home-page guide, the
-// launch pictures, the song-list popup and the offline cache screen. Each is one slot; an
-// empty slot does nothing (or answers "none"), so the root runs before those parts exist, and
-// tests fill the slots to watch. When a part lands it fills its slot, or replaces the slot's
-// call in the root with a direct one. The slots live in a process-wide instance that test
-// environments reset.
+// floating main menu, the page indicator, the song-list popup and the offline cache screen.
+// Each is one slot; an empty slot does nothing (or answers "none"), so the root runs before
+// those parts exist, and tests fill the slots to watch. When a part lands it fills its slot,
+// or replaces the slot's call in the root with a direct one. The slots live in a process-wide
+// instance that test environments reset.
 
 #include <functional>
 #include <memory>
@@ -33,16 +32,6 @@ struct RootHooks {
 
     // SEAM(page indicator): NavUI freshUI with the page index now selected.
     std::function<void(kit::ui::View& navUI, int index)> navUIFreshUI;
-    // SEAM(home-page guide): NavView initUI, right before the root places it.
-    std::function<void(kit::ui::View& navView)> navViewInitUI;
-    // SEAM(first-run guide): BootFigure freshUI, right after it is loaded.
-    std::function<void(kit::ui::View& bootFigure)> bootFigureFreshUI;
-    // SEAM(launch pictures): ImageLaucher's imageLaucher then showViewJudge with the root,
-    // once per launch; and the picture view it has put in the root's view, if any (the
-    // home-page guide goes below it).
-    std::function<void(MVRootViewController&)> startLaunchPictures;
-    std::function<std::shared_ptr<kit::ui::View>(MVRootViewController&)> launchPictureView;
-
     // SEAM(song-list popup): SongListManager sharedInstance dismissSongListView.
     std::function<void()> dismissSongListView;
     // SEAM(offline cache screen): a new OfflineViewController from its interface file.

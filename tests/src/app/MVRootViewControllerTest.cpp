@@ -20,7 +20,6 @@
 #include "kit/ui/InterfaceBuilder.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
-#include "kit/ui/ScrollView.h"
 #include "kit/ui/TouchDriver.h"
 #include "kit/ui/ViewDump.h"
 #include "kit/ui/Window.h"
@@ -44,6 +43,10 @@ class RootTest : public spine_test::SpineTest {
 protected:
     void SetUp() override {
         SpineTest::SetUp();
+        // A home that has been through both guides, which would cover the pages (the guides'
+        // own tests cover them).
+        StorageTools::saveValueWithKey("applicationFirstCome", Value("true"));
+        StorageTools::saveValueWithKey("showNavView", Value("a"));
         auto& hooks = qelu::rootHooks();
         hooks.dismissSongListView = [this] { ++popupDismissals; };
         hooks.navUIFreshUI = [this](View&, int index) { indicatorPages.push_back(index); };
@@ -412,110 +415,6 @@ TEST_F(RootLaunchTest, RefreshRemovesTheNoNetworkViewOnceTheNetworkIsBackAndOffl
     setReachability(2);
     tap(*noNet->refreshBtn());
     EXPECT_EQ(noNet->superviewPtr(), nullptr);
-}
-
-// ---- The guides, through stand-in interfaces where their own are not built yet
-
-class RootGuideTest : public RootTest {
-protected:
-    void SetUp() override {
-        RootTest::SetUp();
-        if (kit::ui::InterfaceBuilder::has("BootFigure") || kit::ui::InterfaceBuilder::has("NavView")) {
-            if (!standIns()) GTEST_SKIP() << "the guides' own interfaces are built; their tests cover them";
-        }
-        if (!standIns()) {
-            standIns() = true;
-            InterfaceBuilder::registerBuilder("BootFigure", [](const std::shared_ptr<Responder>&) {
-                auto guide = std::make_shared<View>(Rect(0, 0, 10, 10));
-                guide->addSubview(std::make_shared<ScrollView>(Rect(0, 0, 1024, 768)));
-                return InterfaceObjects{{guide}};
-            });
-            InterfaceBuilder::registerBuilder("NavView", [](const std::shared_ptr<Responder>&) {
-                return InterfaceObjects{{std::make_shared<View>(Rect(0, 0, 10, 10))}};
-            });
-        }
-        // The tests play the home page's answers themselves (its cache, its "showNavView"): the
-        // real ones stay away, whenever the machine would have delivered them.
-        server_->holdAnswers("get_recommend_videos");
-        auto& hooks = qelu::rootHooks();
-        hooks.bootFigureFreshUI = [this](View&) { ++guideFreshed; };
-        hooks.navViewInitUI = [this](View&) { ++overlayInits; };
-    }
-    static bool& standIns() {
-        static bool registered = false;
-        return registered;
-    }
-    int guideFreshed = 0;
-    int overlayInits = 0;
-};
-
-TEST_F(RootGuideTest, FirstRunGuideShowsUntilLeftAndTheHomeGuideGoesBelowIt) {
-    start();
-    auto guide = root->bootFigure();
-    ASSERT_TRUE(guide);
-    EXPECT_EQ(guideFreshed, 1);
-    EXPECT_EQ(guide->frame(), Rect(0, 0, 1024, 768));
-    EXPECT_EQ(indexInRoot(guide), int(root->view()->subviews().size()) - 1);
-    auto pager = std::dynamic_pointer_cast<ScrollView>(guide->subviews().front());
-    EXPECT_EQ(pager->contentSize(), Size(3072, 768));
-    ASSERT_TRUE(root->navView());
-    EXPECT_EQ(root->navView()->frame(), Rect(0, 0, 1024, 768));
-
-    // The home page's first answer: the guide waits under the first-run guide. (The home list's
-    // own first answer may have come in already and tried the guide too.)
-    StorageTools::saveValueWithKey("recommend_cache", Value("{}"));
-    const int initsBefore = overlayInits;
-    post("showNavView");
-    EXPECT_EQ(overlayInits, initsBefore + 1);
-    EXPECT_EQ(indexInRoot(root->navView()), indexInRoot(guide) - 1);
-
-    root->showRootViewController();
-    EXPECT_EQ(guide->superviewPtr(), nullptr);
-    EXPECT_EQ(root->bootFigure(), nullptr);
-    EXPECT_EQ(StorageTools::stringForKey("applicationFirstCome"), "true");
-
-    // A later root (the next launch) shows no guide.
-    window->setRootViewController(nullptr);
-    start();
-    EXPECT_EQ(root->bootFigure(), nullptr);
-    EXPECT_EQ(guideFreshed, 1);
-}
-
-TEST_F(RootGuideTest, HomeGuideOnlyOnTheHomePageWithACachedPageAndUntilSeen) {
-    StorageTools::saveValueWithKey("applicationFirstCome", Value("true"));
-    start();
-    struct Case {
-        const char* name;
-        int page;
-        bool cached, seen, shown;
-    };
-    const Case cases[] = {
-        {"home, cached", 0, true, false, true},  {"no cache yet", 0, false, false, false},
-        {"seen", 0, true, true, false},          {"chart", 1, true, false, false},
-        {"random watch", 3, true, false, false},
-    };
-    for (const auto& c : cases) {
-        root->navView()->removeFromSuperview();
-        root->setSelectedIndex(c.page);
-        StorageTools::saveValueWithKey("recommend_cache",
-                                       c.cached ? std::optional<Value>(Value("{}")) : std::nullopt);
-        StorageTools::saveValueWithKey("showNavView",
-                                       c.seen ? std::optional<Value>(Value("a")) : std::nullopt);
-        post("showNavView");
-        const bool shown = root->navView()->superviewPtr() == root->view().get();
-        EXPECT_EQ(shown, c.shown) << c.name;
-        if (shown) {
-            EXPECT_EQ(indexInRoot(root->navView()), int(root->view()->subviews().size()) - 1) << c.name;
-        }
-    }
-    // A swipe onto the home page tries it too.
-    root->navView()->removeFromSuperview();
-    StorageTools::saveValueWithKey("recommend_cache", Value("{}"));
-    StorageTools::removeValueForKey("showNavView");
-    root->setSelectedIndex(1);
-    post("handleGesture", {{"direction", 1}});
-    EXPECT_EQ(root->currentIndex(), 0);
-    EXPECT_EQ(root->navView()->superviewPtr(), root->view().get());
 }
 
 // Pictures of the root with its overlays, for a look by eye: written to $QELU_ROOT_SHOTS when
