@@ -7,6 +7,7 @@
 #include "devserver/ListingApi.h"
 #include "devserver/Media.h"
 #include "devserver/MediaLibrary.h"
+#include "devserver/PeripheryApi.h"
 #include "devserver/PlayerApi.h"
 #include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
@@ -551,6 +552,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installServicesApi(*this);
     installRandomWatchApi(*this);
     installWeiboApi(*this);
+    installPeripheryApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

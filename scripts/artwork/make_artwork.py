@@ -7,7 +7,7 @@ already ends in ".png" keeps it ("no-content.png" -> "no-content.png", "no-conte
 
 Styles:
   button  a flat rounded button; options: text, kind ("primary", "secondary",
-          "outline"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
+          "outline", "dark"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
   panel   a white rounded panel with a hairline border (dialog backgrounds); options: color,
           radius, border
   icon    a glyph centred in the picture; options: glyph, color, caption (a line of
@@ -22,6 +22,7 @@ Styles:
           wordmark at the left), text_color, text_y (its centre line)
   checkbox  a check box, empty or ticked; options: checked (bool)
   appicon   the app's icon: a white play mark on a rounded square of the accent colour
+            (or of options' color)
   tag     a pill inset in a clear picture, its title drawn over it by the app;
           options: color, border
   round   a glyph on a round plate; options: glyph, color (plate, "#RRGGBB" or
@@ -30,6 +31,12 @@ Styles:
   cover   the random-watch cover: a warm gradient with faint MV tiles
   service   a service's rounded square with its short name; options: text, color,
             pressed (bool), unbound (bool: greyed, the account not connected)
+  clock   the sleep timer's plate; options: on (bool)
+  dial    a length of the sleep timer in a ring; options: text, on (bool)
+  dot     a page dot; options: color
+  guide   a page of the first-run guide; options: glyph, title, text
+  coach   a hint over the home page; options: spot (x, y, radius), arrow ("swipe", "tap",
+          "drag"), text
 
 button_pair(base, ...) adds the "<base>_normal" and "<base>_pressed" rows of a button;
 rank_badges(names) the chart's rank pictures; service_pair(base, ...) a share service's
@@ -273,6 +280,48 @@ ARTWORK = [
     # Search page: the no-result panel's line over its recommendations.
     ("search_no_result", 500, 56, "label", {"text": "没有找到相关的MV，看看大家都在看的吧", "color": "#8A8F99",
                                             "size": 20}),
+    # Settings panels share one dark, warm background.
+    ("more_bg.png", 64, 64, "fill", {"color": "#2B201C"}),
+    # Sleep panel: check boxes, the network icon, the clock behind the five lengths, the
+    # lengths themselves and the start button.
+    ("checkbox_selected", 24, 24, "checkbox", {"checked": True}),
+    ("checkbox_normal", 24, 24, "checkbox", {}),
+    ("icon_network_on", 48, 48, "icon", {"glyph": "signal", "color": "#E89B28"}),
+    ("icon_network_off", 48, 48, "icon", {"glyph": "signal-off", "color": "#6B5E57"}),
+    ("sleeptime_bg_on", 792, 170, "clock", {"on": True}),
+    ("sleeptime_bg_off", 792, 170, "clock", {}),
+    *[row for minutes, word in ((10, "ten"), (20, "twenty"), (30, "thirty"), (60, "sixty"), (90, "ninety"))
+      for row in (("sleeptime_%s_normal" % word, 110, 110, "dial", {"text": str(minutes)}),
+                  ("sleeptime_%s_pressed" % word, 110, 110, "dial", {"text": str(minutes), "on": True}))],
+    *button_pair("sleeptime_btn_start", 200, 48, "开始计时", "primary"),
+    # Feedback panel: the six categories, the submit button and the mail-domain list.
+    *[row for number, text in ((1, "我有想法"), (2, "操作卡顿"), (3, "无法播放"), (4, "功能异常"),
+                               (5, "强制关闭"), (6, "资源缺失"))
+      for row in (("proposal_text%d_normal" % number, 130, 44, "button", {"text": text, "kind": "dark"}),
+                  ("proposal_text%d_selected" % number, 130, 44, "button", {"text": text, "kind": "primary"}))],
+    *button_pair("proposal_btn_submit", 200, 48, "提交", "primary"),
+    ("proposal_email_bg", 400, 180, "panel", {"color": "#3C2D26", "radius": 6}),
+    # Promotion wall: the picture an entry shows until its own arrives, and the fixed
+    # entry's local icon.
+    ("um_placeholder", 72, 72, "panel", {"color": "#3C2D26", "radius": 9}),
+    ("wall_fixed_icon", 72, 72, "appicon", {"color": "#E89B28"}),
+    # First-run guide: three pages, the button on the last one and the page dots.
+    ("001", 1024, 768, "guide", {"glyph": "play", "title": "海量高清MV，随时随地看",
+                                 "text": "推荐、排行榜、分类，一指滑动就能找到想看的"}),
+    ("003", 1024, 768, "guide", {"glyph": "heart", "title": "我的歌单，想看就看",
+                                 "text": "把喜欢的MV拖进歌单，登录后在任何设备上都能播放"}),
+    ("004", 1024, 768, "guide", {"glyph": "download", "title": "离线缓存，没有网络也能看",
+                                 "text": "在Wi-Fi下缓存MV，路上也能流畅观看"}),
+    *button_pair("guide_btn_enter", 240, 56, "立即体验", "primary"),
+    ("icon_page_off", 22, 22, "dot", {"color": "#C9CDD3"}),
+    ("icon_page_on", 22, 22, "dot", {"color": "#E8455C"}),
+    # Home-page guide: three hints over the home page, each with the spot it points at.
+    ("nav1", 1024, 768, "coach", {"spot": (512, 280, 300), "arrow": "swipe",
+                                  "text": "左右滑动，切换推荐、排行榜、分类和随便看看"}),
+    ("nav2", 1024, 768, "coach", {"spot": (960, 700, 60), "arrow": "tap",
+                                  "text": "点这里打开菜单：搜索、我的歌单、离线缓存和设置"}),
+    ("nav3", 1024, 768, "coach", {"spot": (330, 330, 150), "arrow": "drag",
+                                  "text": "按住一个MV拖到歌单上，就收藏好了"}),
 ]
 
 
@@ -448,6 +497,25 @@ def glyph_next(ctx, cx, cy, s):
 
 def glyph_none(ctx, cx, cy, s):
     pass
+def glyph_signal(ctx, cx, cy, s, off=False):
+    bar = s * 0.16
+    gap = s * 0.07
+    left = cx - (4 * bar + 3 * gap) / 2.0
+    bottom = cy + s * 0.4
+    for i in range(4):
+        h = s * (0.25 + 0.18 * i)
+        rounded_rect(ctx, left + i * (bar + gap), bottom - h, bar, h, bar * 0.25)
+        ctx.fill()
+    if off:
+        ctx.set_line_width(s * 0.09)
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        ctx.move_to(cx - s * 0.45, cy - s * 0.45)
+        ctx.line_to(cx + s * 0.45, cy + s * 0.45)
+        ctx.stroke()
+
+
+def glyph_signal_off(ctx, cx, cy, s):
+    glyph_signal(ctx, cx, cy, s, off=True)
 
 
 GLYPHS = {
@@ -463,6 +531,8 @@ GLYPHS = {
     "download": glyph_download,
     "wifi-off": glyph_wifi_off,
     "empty": glyph_empty,
+    "signal": glyph_signal,
+    "signal-off": glyph_signal_off,
 }
 
 
@@ -477,6 +547,8 @@ def style_button(ctx, w, h, opts):
         fill, text_color, border = ACCENT, WHITE, None
     elif kind == "secondary":
         fill, text_color, border = SECONDARY, SECONDARY_TEXT, None
+    elif kind == "dark":
+        fill, text_color, border = hex_color("#3C2D26"), hex_color("#F3DFCC"), hex_color("#5A463C")
     else:  # outline
         fill, text_color, border = WHITE, SECONDARY_TEXT, OUTLINE
     if pressed:
@@ -629,7 +701,7 @@ def style_service(ctx, w, h, opts):
 
 def style_appicon(ctx, w, h, opts):
     rounded_rect(ctx, 0, 0, w, h, min(w, h) * 0.22)
-    ctx.set_source_rgb(*ACCENT)
+    ctx.set_source_rgb(*(hex_color(opts["color"]) if "color" in opts else ACCENT))
     ctx.fill()
     ctx.set_source_rgb(*WHITE)
     glyph_play(ctx, w * 0.53, h / 2.0, min(w, h) * 0.5)
@@ -692,6 +764,124 @@ def style_cover(ctx, w, h, opts):
             rounded_rect(ctx, x, y, tile_w, tile_h, 6)
             ctx.set_source_rgba(0.91, 0.27, 0.36, alpha if (row + col) % 3 == 0 else alpha * 0.5)
             ctx.fill()
+def style_clock(ctx, w, h, opts):
+    """The sleep clock's plate: warm when the timer is on, dimmed when off."""
+    on = opts.get("on", False)
+    rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, 14)
+    ctx.set_source_rgb(*hex_color("#3C2D26" if on else "#2F2521"))
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*hex_color("#5A463C" if on else "#3A2F2A"))
+    ctx.set_line_width(1.0)
+    ctx.stroke()
+    # A faint clock face at the left edge, behind the first length.
+    r = h * 0.36
+    ctx.set_source_rgba(*(hex_color("#E89B28") + ((0.25 if on else 0.1),)))
+    ctx.set_line_width(3)
+    ctx.arc(h * 0.5, h * 0.5, r, 0, 2 * math.pi)
+    ctx.stroke()
+    ctx.move_to(h * 0.5, h * 0.5)
+    ctx.line_to(h * 0.5, h * 0.5 - r * 0.7)
+    ctx.move_to(h * 0.5, h * 0.5)
+    ctx.line_to(h * 0.5 + r * 0.5, h * 0.5)
+    ctx.stroke()
+
+
+def style_dial(ctx, w, h, opts):
+    """A length of the sleep timer: minutes in a ring, filled when chosen."""
+    on = opts.get("on", False)
+    r = min(w, h) / 2.0 - 3
+    ctx.arc(w / 2.0, h / 2.0, r, 0, 2 * math.pi)
+    ctx.set_source_rgb(*(hex_color("#E89B28") if on else hex_color("#2B201C")))
+    ctx.fill_preserve()
+    ctx.set_line_width(3)
+    ctx.set_source_rgb(*(hex_color("#F6C778") if on else hex_color("#8C7668")))
+    ctx.stroke()
+    color = hex_color("#2B201C") if on else hex_color("#F3DFCC")
+    size = fit_font(ctx, opts["text"], r * 1.3, round(r * 0.8), bold=True)
+    set_font(ctx, size, bold=True)
+    ctx.set_source_rgb(*color)
+    draw_text_centered(ctx, opts["text"], w / 2.0, h / 2.0 - r * 0.12)
+    set_font(ctx, round(r * 0.28))
+    draw_text_centered(ctx, "分钟", w / 2.0, h / 2.0 + r * 0.48)
+
+
+def style_dot(ctx, w, h, opts):
+    ctx.arc(w / 2.0, h / 2.0, min(w, h) * 0.28, 0, 2 * math.pi)
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#C9CDD3")))
+    ctx.fill()
+
+
+def style_guide(ctx, w, h, opts):
+    """A page of the first-run guide: a big sign on a soft band, a headline and a line."""
+    grad = cairo.LinearGradient(0, 0, 0, h)
+    grad.add_color_stop_rgb(0, 1.0, 0.97, 0.96)
+    grad.add_color_stop_rgb(1, 0.98, 0.90, 0.91)
+    ctx.set_source(grad)
+    ctx.rectangle(0, 0, w, h)
+    ctx.fill()
+    cx, cy = w / 2.0, h * 0.36
+    ctx.arc(cx, cy, h * 0.17, 0, 2 * math.pi)
+    ctx.set_source_rgb(*ACCENT)
+    ctx.fill()
+    ctx.set_source_rgb(*WHITE)
+    GLYPHS[opts["glyph"]](ctx, cx, cy, h * 0.17)
+    set_font(ctx, fit_font(ctx, opts["title"], w - 120, 46, bold=True), bold=True)
+    ctx.set_source_rgb(*hex_color("#30333B"))
+    draw_text_centered(ctx, opts["title"], cx, h * 0.62)
+    set_font(ctx, fit_font(ctx, opts["text"], w - 160, 24))
+    ctx.set_source_rgb(*SECONDARY_TEXT)
+    draw_text_centered(ctx, opts["text"], cx, h * 0.70)
+
+
+def style_coach(ctx, w, h, opts):
+    """A hint over the home page: a dark veil with a clear spot and a line of text."""
+    sx, sy, sr = opts["spot"]
+    ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+    ctx.rectangle(0, 0, w, h)
+    ctx.new_sub_path()
+    ctx.arc(sx, sy, sr, 0, 2 * math.pi)
+    ctx.set_source_rgba(0, 0, 0, 0.68)
+    ctx.fill()
+    ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+    ctx.set_source_rgb(*WHITE)
+    ctx.set_line_width(3)
+    ctx.set_dash([10, 8])
+    ctx.arc(sx, sy, sr, 0, 2 * math.pi)
+    ctx.stroke()
+    ctx.set_dash([])
+    ctx.set_line_width(5)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    kind = opts["arrow"]
+    if kind == "swipe":
+        for d in (-1, 1):
+            ctx.move_to(sx + d * 60, sy + sr + 60)
+            ctx.line_to(sx + d * 220, sy + sr + 60)
+            ctx.stroke()
+            ctx.move_to(sx + d * 200, sy + sr + 42)
+            ctx.line_to(sx + d * 224, sy + sr + 60)
+            ctx.line_to(sx + d * 200, sy + sr + 78)
+            ctx.stroke()
+        ty = sy + sr + 130
+    elif kind == "tap":
+        ctx.move_to(sx - sr - 180, sy - sr - 120)
+        ctx.curve_to(sx - sr - 60, sy - sr - 120, sx - sr - 20, sy - 40, sx - sr - 6, sy - 10)
+        ctx.stroke()
+        ty = sy - sr - 160
+    else:
+        ctx.move_to(sx + sr + 10, sy)
+        ctx.curve_to(sx + sr + 160, sy - 40, sx + sr + 260, sy + 40, sx + sr + 340, sy + 10)
+        ctx.stroke()
+        ctx.move_to(sx + sr + 318, sy - 8)
+        ctx.line_to(sx + sr + 344, sy + 10)
+        ctx.line_to(sx + sr + 318, sy + 30)
+        ctx.stroke()
+        ty = sy + sr + 90
+    text = opts["text"]
+    set_font(ctx, fit_font(ctx, text, w - 160, 30, bold=True), bold=True)
+    draw_text_centered(ctx, text, w / 2.0, ty)
+    set_font(ctx, 20)
+    ctx.set_source_rgba(1, 1, 1, 0.8)
+    draw_text_centered(ctx, "点击任意位置继续", w / 2.0, h - 60)
 
 
 STYLES = {
@@ -710,6 +900,11 @@ STYLES = {
     "frame": style_frame,
     "badge": style_badge,
     "tag": style_tag,
+    "clock": style_clock,
+    "dial": style_dial,
+    "dot": style_dot,
+    "guide": style_guide,
+    "coach": style_coach,
 }
 
 
