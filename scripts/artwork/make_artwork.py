@@ -773,17 +773,6 @@ def style_clock(ctx, w, h, opts):
     ctx.set_source_rgb(*hex_color("#5A463C" if on else "#3A2F2A"))
     ctx.set_line_width(1.0)
     ctx.stroke()
-    # A faint clock face at the left edge, behind the first length.
-    r = h * 0.36
-    ctx.set_source_rgba(*(hex_color("#E89B28") + ((0.25 if on else 0.1),)))
-    ctx.set_line_width(3)
-    ctx.arc(h * 0.5, h * 0.5, r, 0, 2 * math.pi)
-    ctx.stroke()
-    ctx.move_to(h * 0.5, h * 0.5)
-    ctx.line_to(h * 0.5, h * 0.5 - r * 0.7)
-    ctx.move_to(h * 0.5, h * 0.5)
-    ctx.line_to(h * 0.5 + r * 0.5, h * 0.5)
-    ctx.stroke()
 
 
 def style_dial(ctx, w, h, opts):

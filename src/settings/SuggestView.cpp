@@ -81,21 +81,23 @@ const std::vector<std::string>& SuggestView::defaultMailDomains() {
 struct SuggestViewOutlets {
     static InterfaceObjects build(const std::shared_ptr<Responder>& /*owner*/) {
         auto view = std::make_shared<SuggestView>(SuggestView::kFrame);
-        view->backIV_ = std::make_shared<ImageView>(SuggestView::kFrame);
-        view->backIV_->setBackgroundColor(Color::pattern(Image::named("more_bg")));
-        view->backIV_->setUserInteractionEnabled(true);
-        view->addSubview(view->backIV_);
-
+        view->setBackgroundColor(Color::pattern(Image::named("more_bg")));
         auto scroll = std::make_shared<ScrollView>(SuggestView::kFrame);
         scroll->setContentSize(kContentSize);
         scroll->showsVerticalScrollIndicator = false;
         view->scrollV_ = scroll;
         view->addSubview(scroll);
 
+        // Behind the whole form, however far it scrolls: a tap on an empty spot closes the
+        // keyboard and the list.
+        view->backIV_ = std::make_shared<ImageView>(Rect{{0, 0}, kEditingContentSize});
+        view->backIV_->setUserInteractionEnabled(true);
+        view->backIV_->setTag(SuggestView::kFixedTag);
+        scroll->addSubview(view->backIV_);
+
         // The two clear strips above and below the form close the keyboard and the list.
         view->backBtn1_ = Button::buttonWithType(ButtonType::Custom);
         view->backBtn1_->setFrame(kHeaderStripFrame);
-        view->backBtn1_->setTag(SuggestView::kFixedTag);
         view->backBtn2_ = Button::buttonWithType(ButtonType::Custom);
         view->backBtn2_->setFrame(kFooterStripFrame);
         scroll->addSubview(view->backBtn1_);
@@ -146,6 +148,7 @@ struct SuggestViewOutlets {
         view->connectTF_->placeholderColor = kNoteColor;
         view->connectTF_->setBackgroundColor(kFieldColor);
         view->connectTF_->layer().setCornerRadius(6);
+        view->connectTF_->setLeftView(std::make_shared<View>(Rect{0, 0, 10, 40}));
         scroll->addSubview(view->connectTF_);
 
         view->submitBtn_ = Button::buttonWithType(ButtonType::Custom);
@@ -301,8 +304,17 @@ void SuggestView::textViewDidBeginEditing(TextView&) {
     if (isShowWarning_) removeWarningLabel(kWarningTag);
 }
 
-void SuggestView::textViewDidEndEditing(TextView& view) {
+void SuggestView::restoreContentSize() {
     scrollV_->setContentSize(kContentSize);
+    // The form scrolled up for the keyboard comes back down with it, or its top would stay
+    // out of reach.
+    const Point max = scrollV_->maximumContentOffset();
+    const Point now = scrollV_->contentOffset();
+    scrollV_->setContentOffset({std::min(now.x, max.x), std::min(now.y, max.y)}, false);
+}
+
+void SuggestView::textViewDidEndEditing(TextView& view) {
+    restoreContentSize();
     if (view.text().empty() && !isShowWarning_) insertWarningView(kWarningTag, "您输入的字符不能为空！");
 }
 
@@ -357,7 +369,7 @@ void SuggestView::textFieldDidBeginEditing(TextField& field) {
 }
 
 void SuggestView::textFieldDidEndEditing(TextField& field) {
-    scrollV_->setContentSize(kContentSize);
+    restoreContentSize();
     if (units(field.text()) > kMaxContact) field.setText(std::string(kit::text::prefixUtf16(field.text(), kMaxContact)));
 }
 

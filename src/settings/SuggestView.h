@@ -110,6 +110,7 @@ private:
     void chooseCategory(int tag);
     void showEmailList(bool shown);
     void moveDownViews(double offset);
+    void restoreContentSize();
     void resetForm();
     [[nodiscard]] std::shared_ptr<SuggestView> self();
 
