@@ -1,7 +1,7 @@
 #pragma once
 // A panel of the settings page on its own, in a fresh app world (temporary home, manual
-// clock, every host on an in-process devserver, Wi-Fi): a key window holds the panel where
-// the settings page places it. The application delegate is installed (not launched), so the
+// clock, every host on an in-process devserver, Wi-Fi): a key window holds a page view (the
+// settings page's stand-in) with the panel where the settings page places it. The application delegate is installed (not launched), so the
 // sleep timer and the panels' calls into it work.
 
 #include "src/app/AppDelegate.h"
@@ -30,13 +30,16 @@ protected:
         SpineTest::SetUp();
         app = qelu::AppDelegate::install();
         window = std::make_shared<kit::ui::Window>();
-        window->setBackgroundColor(kit::ui::Color::rgb255(24, 18, 16));
         window->makeKeyAndVisible();
+        page = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 1024, 768});
+        page->setBackgroundColor(kit::ui::Color::rgb255(24, 18, 16));
+        window->addSubview(page);
     }
     void TearDown() override {
         if (app) app->cancelTimer();
         if (panel_) panel_->removeFromSuperview();
         panel_.reset();
+        page.reset();
         window.reset();
         app.reset();
         SpineTest::TearDown();
@@ -48,7 +51,7 @@ protected:
         panel_ = panel;
         auto f = panel->frame();
         panel->setFrame({kPanelOrigin.x, kPanelOrigin.y, f.width(), f.height()});
-        window->addSubview(panel);
+        page->addSubview(panel);
         env_->settle();
     }
 
@@ -60,15 +63,16 @@ protected:
         touches.tap(p.x, p.y);
     }
 
-    // The toast showing in the panel, or "".
+    // The toast showing in the panel or the window (the app's own toast goes on the window's
+    // first subview), or "".
     [[nodiscard]] std::string toastText() const {
-        if (!panel_) return "";
-        for (auto& h : kit::ui::ProgressHUD::allHUDsForView(*panel_))
-            if (h->passThroughTouches && h->isShowing()) return h->labelText();
+        for (auto* host : toastHosts())
+            for (auto& h : kit::ui::ProgressHUD::allHUDsForView(*host))
+                if (h->passThroughTouches && h->isShowing()) return h->labelText();
         return "";
     }
     void clearToasts() const {
-        if (panel_) kit::ui::ProgressHUD::hideAllHUDsForView(*panel_, false);
+        for (auto* host : toastHosts()) kit::ui::ProgressHUD::hideAllHUDsForView(*host, false);
     }
     [[nodiscard]] static std::vector<std::string> eventLabels(std::string_view id) {
         std::vector<std::string> out;
@@ -87,9 +91,16 @@ protected:
 
     std::shared_ptr<qelu::AppDelegate> app;
     std::shared_ptr<kit::ui::Window> window;
+    std::shared_ptr<kit::ui::View> page;
     kit::ui::TouchDriver touches;
 
 private:
+    [[nodiscard]] std::vector<kit::ui::View*> toastHosts() const {
+        std::vector<kit::ui::View*> hosts{window.get(), page.get()};
+        if (panel_) hosts.push_back(panel_.get());
+        return hosts;
+    }
+
     std::shared_ptr<kit::ui::View> panel_;
 };
 
