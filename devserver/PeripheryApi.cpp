@@ -6,13 +6,14 @@
 
 #include "kit/base/Json.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace devserver {
 
 namespace {
 
-const char* const kStartPictures[] = {"launch_spring", "launch_stage", "launch_night"};
+constexpr std::size_t kStartPictures = 3;
 
 struct WallApp {
     const char* title;
@@ -33,7 +34,9 @@ const WallApp kWallApps[] = {
 
 kit::Value startPictures(const Catalogue& c, const std::string& base) {
     if (const kit::Value* data = c.extra("start_pic", "data")) return *data;
-    std::vector<std::string> names(std::begin(kStartPictures), std::end(kStartPictures));
+    // By default the big pictures of the first MVs, as if the launch announced them.
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < std::min(kStartPictures, c.mvs.size()); ++i) names.push_back(c.mvs[i].flvid);
     if (const kit::Value* pics = c.extra("start_pic", "pics"); pics && pics->isArray()) {
         names.clear();
         for (const kit::Value& v : *pics->array())

@@ -7,8 +7,9 @@
 //                    "ad_words", "icon", "url"}]}
 //
 // Sample data read from Catalogue::extras (tests may set it inside withCatalogue):
-//   extras["start_pic"]["pics"]: picture names drawn by "/pic/" (default three), or whole
-//                               URLs; extras["start_pic"]["data"]: the whole "data" value
+//   extras["start_pic"]["pics"]: picture names drawn by "/pic/" (default: the first three
+//                               MVs'), or whole URLs; extras["start_pic"]["data"]: the
+//                               whole "data" value
 //   extras["wall"]["entries"]:  the wall's entries in place of the sample ones
 
 namespace devserver {

@@ -29,6 +29,8 @@ const kit::Array* entriesOf(const std::optional<Value>& answer) {
     const Value* data = result ? result->find("data") : nullptr;
     return data ? data->array() : nullptr;
 }
+// The list lives in the answer: never look into a temporary one.
+const kit::Array* entriesOf(std::optional<Value>&&) = delete;
 
 // An entry's picture URL, when the entry is one the image service may fetch.
 std::optional<std::string> pictureURL(const Value& entry) {
@@ -92,7 +94,8 @@ void ImageLaucher::praseData(const kit::Dictionary& answer) {
 }
 
 void ImageLaucher::downloadImage(std::string_view key) {
-    const kit::Array* entries = entriesOf(StorageTools::valueForKey(key));
+    const auto kept = StorageTools::valueForKey(key);
+    const kit::Array* entries = entriesOf(kept);
     if (!entries) return;
     auto cache = kit::ImageCache::shared();
     // The pictures only go into the cache; what the service reports back changes nothing.
@@ -103,7 +106,8 @@ void ImageLaucher::downloadImage(std::string_view key) {
 // ---- Showing
 
 std::optional<ImageLaucher::Pictures> ImageLaucher::Judge(std::string_view key) {
-    const kit::Array* entries = entriesOf(StorageTools::valueForKey(key));
+    const auto kept = StorageTools::valueForKey(key);
+    const kit::Array* entries = entriesOf(kept);
     if (!entries || entries->empty()) return Pictures{};
     auto cache = kit::ImageCache::shared();
     Pictures pictures;

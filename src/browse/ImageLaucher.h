@@ -64,6 +64,7 @@ public:
     [[nodiscard]] const Pictures& arrayList() const { return arrayList_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& view() const { return view_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& imageView() const { return imageView_; }
+    [[nodiscard]] const std::shared_ptr<ProtocolTools>& protocolTools() const { return protocolTools_; }
 
 private:
     void fade();
