@@ -72,8 +72,10 @@ void NavView::handleSingleFingerEvent() {
     ViewAnimation::commitAnimations();
 }
 
-void NavView::animationFinished(bool) {
+void NavView::animationFinished(bool finished) {
     fading_ = false;
+    // A fade that initUI cut short (the guide started over) moves nothing on.
+    if (!finished) return;
     if (count_ == kPictures) {
         StorageTools::saveValueWithKey("showNavView", kit::Value("a"));
         removeFromSuperview();

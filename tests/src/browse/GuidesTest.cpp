@@ -164,3 +164,24 @@ TEST_F(GuidesTest, EachTapFadesAHomeGuidePictureAndTheThirdEndsTheGuide) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GuidesTest, AnotherFirstPageWhileTheHomeGuideFadesStartsItOverWithoutSkipping) {
+    StorageTools::saveValueWithKey("applicationFirstCome", Value("true"));
+    launch();
+    homeAnswered();
+    auto guide = root->navView();
+    tap(*guide);
+    wait(2);
+    homeAnswered(); // the home list answered again
+    EXPECT_EQ(guide->count(), 1);
+    EXPECT_EQ(guide->imageView()->presentationAlpha(), 1);
+    wait(4);
+    EXPECT_EQ(guide->count(), 1) << "the cut-short fade moves nothing on";
+    tap(*guide);
+    wait(5.1);
+    EXPECT_EQ(guide->count(), 2);
+}
+
+} // namespace
