@@ -36,7 +36,8 @@ kit::Value startPictures(const Catalogue& c, const std::string& base) {
     if (const kit::Value* data = c.extra("start_pic", "data")) return *data;
     // By default the big pictures of the first MVs, as if the launch announced them.
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < std::min(kStartPictures, c.mvs.size()); ++i) names.push_back(c.mvs[i].flvid);
+    for (std::size_t i = 0; i < std::min(kStartPictures, c.mvs.size()); ++i)
+        names.push_back(c.mvs[i].flvid);
     if (const kit::Value* pics = c.extra("start_pic", "pics"); pics && pics->isArray()) {
         names.clear();
         for (const kit::Value& v : *pics->array())

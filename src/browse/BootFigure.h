@@ -29,7 +29,8 @@ public:
     [[nodiscard]] std::string className() const override { return "BootFigure"; }
 
     // The guide from its interface, its last button wired to the root's showRootViewController.
-    [[nodiscard]] static std::shared_ptr<BootFigure> fromInterface(const std::shared_ptr<MVRootViewController>& owner);
+    [[nodiscard]] static std::shared_ptr<BootFigure>
+    fromInterface(const std::shared_ptr<MVRootViewController>& owner);
 
     void freshUI();
     void scrollViewUI();

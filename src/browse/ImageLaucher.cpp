@@ -73,8 +73,8 @@ Value ImageLaucher::normalized(const Value& answer) {
 // ---- Fetching
 
 void ImageLaucher::imageLaucher() {
-    protocolTools_->requestProtocolSignWithParams({{"type", Value("get_start_pic")}, {"app_type", Value("ipad")}},
-                                                  {{"protocol", Value("start_pic")}});
+    protocolTools_->requestProtocolSignWithParams(
+        {{"type", Value("get_start_pic")}, {"app_type", Value("ipad")}}, {{"protocol", Value("start_pic")}});
 }
 
 void ImageLaucher::praseData(const kit::Dictionary& answer) {
@@ -100,7 +100,8 @@ void ImageLaucher::downloadImage(std::string_view key) {
     auto cache = kit::ImageCache::shared();
     // The pictures only go into the cache; what the service reports back changes nothing.
     for (const Value& entry : *entries)
-        if (auto url = pictureURL(entry)) cache->download(*url, weak_from_this(), [](const kit::ImageBytes&, const std::string&) {});
+        if (auto url = pictureURL(entry))
+            cache->download(*url, weak_from_this(), [](const kit::ImageBytes&, const std::string&) {});
 }
 
 // ---- Showing
@@ -162,7 +163,8 @@ void ImageLaucher::fade() {
     // The finished fade before it is let go first: only one fade holds the picture at a time.
     imageView_->layer().removeAllAnimations();
     imageView_->layer().addAnimation(
-        Tools::animationOpen("opacity", std::weak_ptr<LayerAnimationDelegate>(shared_from_this()), 1, 0, int(kFadeSeconds)),
+        Tools::animationOpen("opacity", std::weak_ptr<LayerAnimationDelegate>(shared_from_this()), 1, 0,
+                             int(kFadeSeconds)),
         std::to_string(index_));
 }
 

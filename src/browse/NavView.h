@@ -26,7 +26,8 @@ public:
     explicit NavView(const kit::ui::Rect& frame);
     [[nodiscard]] std::string className() const override { return "NavView"; }
 
-    [[nodiscard]] static std::shared_ptr<NavView> fromInterface(const std::shared_ptr<MVRootViewController>& owner);
+    [[nodiscard]] static std::shared_ptr<NavView>
+    fromInterface(const std::shared_ptr<MVRootViewController>& owner);
 
     // The first picture, and the tap that dismisses each.
     void initUI();

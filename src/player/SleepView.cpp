@@ -47,7 +47,8 @@ struct MinuteChoice {
     int minutes;
     const char* picture; // "sleeptime_<picture>_normal" / "_pressed"
 };
-constexpr MinuteChoice kMinutes[] = {{10, "ten"}, {20, "twenty"}, {30, "thirty"}, {60, "sixty"}, {90, "ninety"}};
+constexpr MinuteChoice kMinutes[] = {
+    {10, "ten"}, {20, "twenty"}, {30, "thirty"}, {60, "sixty"}, {90, "ninety"}};
 
 std::shared_ptr<Label> makeLabel(const Rect& frame, std::string text, double size, const Color& color) {
     auto label = std::make_shared<Label>(frame);
@@ -93,7 +94,8 @@ struct SleepViewOutlets {
         view->sleepOnLBtn_ = makeTextButton(kSleepOnLabelFrame, "开启");
         view->sleepOffIconBtn_ = makeCheckBox(kSleepOffIconFrame);
         view->sleepOffLBtn_ = makeTextButton(kSleepOffLabelFrame, "关闭");
-        for (auto* b : {&view->sleepOnIconBtn_, &view->sleepOnLBtn_, &view->sleepOffIconBtn_, &view->sleepOffLBtn_})
+        for (auto* b :
+             {&view->sleepOnIconBtn_, &view->sleepOnLBtn_, &view->sleepOffIconBtn_, &view->sleepOffLBtn_})
             view->addSubview(*b);
 
         view->clockIV_ = std::make_shared<ImageView>(kClockFrame);
@@ -122,7 +124,8 @@ struct SleepViewOutlets {
         view->netOffLBtn_ = makeTextButton(kNetOffLabelFrame, "关闭");
         for (auto* b : {&view->netOnIconBtn_, &view->netOnLBtn_, &view->netOffIconBtn_, &view->netOffLBtn_})
             view->addSubview(*b);
-        view->addSubview(makeLabel(kNetNoteFrame, "开启后，使用2G/3G网络播放或下载前会先询问您", 14, kNoteColor));
+        view->addSubview(
+            makeLabel(kNetNoteFrame, "开启后，使用2G/3G网络播放或下载前会先询问您", 14, kNoteColor));
         return {{view}};
     }
 };

@@ -58,7 +58,9 @@ public:
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& thirtyBtn() const { return minuteBtns_[2]; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& sixtyBtn() const { return minuteBtns_[3]; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& nintyBtn() const { return minuteBtns_[4]; }
-    [[nodiscard]] const std::array<std::shared_ptr<kit::ui::Button>, 5>& minuteBtns() const { return minuteBtns_; }
+    [[nodiscard]] const std::array<std::shared_ptr<kit::ui::Button>, 5>& minuteBtns() const {
+        return minuteBtns_;
+    }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& sleepOnIconBtn() const { return sleepOnIconBtn_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& sleepOffIconBtn() const { return sleepOffIconBtn_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& sleepOnLBtn() const { return sleepOnLBtn_; }

@@ -326,7 +326,8 @@ void SuggestView::moveDownViews(double offset) {
     const double top = anchor->frame().y();
     std::vector<std::shared_ptr<View>> moving;
     for (const auto& sub : scrollV_->subviews())
-        if (sub != suggestInvalidLabel_ && sub->tag() != kFixedTag && sub->frame().y() > top) moving.push_back(sub);
+        if (sub != suggestInvalidLabel_ && sub->tag() != kFixedTag && sub->frame().y() > top)
+            moving.push_back(sub);
     ViewAnimation::animate(kMoveSeconds, [&] {
         for (auto& v : moving) {
             Rect f = v->frame();
@@ -363,17 +364,20 @@ void SuggestView::removeWarningLabel(int tag) {
 // ---- The contact and its completion
 
 void SuggestView::textFieldDidBeginEditing(TextField& field) {
-    if (units(field.text()) > kMaxContact) field.setText(std::string(kit::text::prefixUtf16(field.text(), kMaxContact)));
+    if (units(field.text()) > kMaxContact)
+        field.setText(std::string(kit::text::prefixUtf16(field.text(), kMaxContact)));
     scrollV_->setContentSize(kEditingContentSize);
     scrollV_->scrollRectToVisible(kContactVisibleRect, false);
 }
 
 void SuggestView::textFieldDidEndEditing(TextField& field) {
     restoreContentSize();
-    if (units(field.text()) > kMaxContact) field.setText(std::string(kit::text::prefixUtf16(field.text(), kMaxContact)));
+    if (units(field.text()) > kMaxContact)
+        field.setText(std::string(kit::text::prefixUtf16(field.text(), kMaxContact)));
 }
 
-bool SuggestView::textFieldShouldChangeCharacters(TextField& field, TextRange range, const std::string& replacement) {
+bool SuggestView::textFieldShouldChangeCharacters(TextField& field, TextRange range,
+                                                  const std::string& replacement) {
     if (&field != connectTF_.get()) return true;
     const std::string& current = field.text();
     if (units(current) + units(replacement) > kMaxContact) return false;
@@ -477,14 +481,14 @@ void SuggestView::pushText() {
     const auto userid = StorageTools::stringForKey("userid");
     const std::string userId = userid && !userid->empty() ? Tools::urlEncode(*userid) : "userid";
     const std::string signature =
-        Tools::md5(appType + encodedContent + email + model + system + target + std::to_string(timestamp) + type +
-                   userId + version + kit::Config::current().text("signing_text"));
+        Tools::md5(appType + encodedContent + email + model + system + target + std::to_string(timestamp) +
+                   type + userId + version + kit::Config::current().text("signing_text"));
 
     kit::Dictionary form{
-        {"timestamp", Value(timestamp)}, {"type", Value(type)},         {"app_type", Value(appType)},
-        {"content", Value(encodedContent)}, {"email", Value(email)},   {"system", Value(system)},
-        {"version", Value(version)},     {"model", Value(model)},       {"target", Value(target)},
-        {"user_id", Value(userId)},      {"signature", Value(signature)},
+        {"timestamp", Value(timestamp)},    {"type", Value(type)},           {"app_type", Value(appType)},
+        {"content", Value(encodedContent)}, {"email", Value(email)},         {"system", Value(system)},
+        {"version", Value(version)},        {"model", Value(model)},         {"target", Value(target)},
+        {"user_id", Value(userId)},         {"signature", Value(signature)},
     };
     const std::string url = kit::Config::current().host("content") + kFeedbackPath +
                             "?json=" + Tools::urlEncode(kit::json::write(Value(std::move(form)))) +

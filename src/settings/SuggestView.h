@@ -93,7 +93,9 @@ public:
 
     // ---- Outlets
     [[nodiscard]] const std::shared_ptr<kit::ui::Label>& titleL() const { return titleL_; }
-    [[nodiscard]] const std::shared_ptr<kit::ui::Button>& suggestBtn(int tag) const { return suggestBtns_.at(std::size_t(tag - 1)); }
+    [[nodiscard]] const std::shared_ptr<kit::ui::Button>& suggestBtn(int tag) const {
+        return suggestBtns_.at(std::size_t(tag - 1));
+    }
     [[nodiscard]] const std::shared_ptr<kit::ui::TextView>& suggestTV() const { return suggestTV_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Label>& numL() const { return numL_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::TextField>& connectTF() const { return connectTF_; }
@@ -102,7 +104,9 @@ public:
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& submitBtn() const { return submitBtn_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ScrollView>& scrollV() const { return scrollV_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& backIV() const { return backIV_; }
-    [[nodiscard]] const std::shared_ptr<kit::ui::Label>& suggestInvalidLabel() const { return suggestInvalidLabel_; }
+    [[nodiscard]] const std::shared_ptr<kit::ui::Label>& suggestInvalidLabel() const {
+        return suggestInvalidLabel_;
+    }
 
 private:
     friend struct SuggestViewOutlets;

@@ -58,7 +58,8 @@ UMGridView::~UMGridView() {
     stopTimer();
 }
 
-std::shared_ptr<UMGridView> UMGridView::initWithFrame(const Rect& frame, std::weak_ptr<ViewController> controller) {
+std::shared_ptr<UMGridView> UMGridView::initWithFrame(const Rect& frame,
+                                                      std::weak_ptr<ViewController> controller) {
     auto panel = std::make_shared<UMGridView>(frame);
     panel->build(std::move(controller));
     return panel;
@@ -74,8 +75,8 @@ void UMGridView::build(std::weak_ptr<ViewController> controller) {
     title_->setBackgroundColor(Color::clear());
     addSubview(title_);
 
-    gridView_ = std::make_shared<kit::PromotionGridView>(kGridFrame, kit::Config::current().text("analytics_key"), "",
-                                                         std::move(controller), true);
+    gridView_ = std::make_shared<kit::PromotionGridView>(
+        kGridFrame, kit::Config::current().text("analytics_key"), "", std::move(controller), true);
     gridView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     auto self = std::static_pointer_cast<UMGridView>(sharedFromThis());
     gridView_->setDataSource(std::weak_ptr<kit::PromotionGridDataSource>(self));

@@ -65,7 +65,8 @@ public:
     // ---- The grid's data source, delegate and load delegate
     int numberOfColumns(kit::PromotionGridView&) override { return kColumns; }
     int numberOfEntriesPerPage(kit::PromotionGridView&) override { return kEntriesPerPage; }
-    std::shared_ptr<kit::PromotionGridCell> cellForPosition(kit::PromotionGridView&, int row, int column) override;
+    std::shared_ptr<kit::PromotionGridCell> cellForPosition(kit::PromotionGridView&, int row,
+                                                            int column) override;
     void fillCell(kit::PromotionGridView& grid, kit::PromotionGridCell& cell, int row, int column) override;
     double rowHeight(kit::PromotionGridView&) override { return kRowHeight; }
     void didSelectEntry(kit::PromotionGridView& grid, int index, const kit::Dictionary& entry) override;

@@ -111,16 +111,20 @@ TEST_F(GuidesTest, TheHomeGuideComesOnlyOnTheHomePageWithItsFirstPageAndUntilSee
         bool cached, seen, shown;
     };
     const Case cases[] = {
-        {"home, first page there", 0, true, false, true}, {"no first page yet", 0, false, false, false},
-        {"seen", 0, true, true, false},                   {"chart", 1, true, false, false},
+        {"home, first page there", 0, true, false, true},
+        {"no first page yet", 0, false, false, false},
+        {"seen", 0, true, true, false},
+        {"chart", 1, true, false, false},
         {"random watch", 3, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         root->navView()->removeFromSuperview();
         root->setSelectedIndex(c.page);
-        StorageTools::saveValueWithKey("recommend_cache", c.cached ? std::optional<Value>(Value("{}")) : std::nullopt);
-        StorageTools::saveValueWithKey("showNavView", c.seen ? std::optional<Value>(Value("a")) : std::nullopt);
+        StorageTools::saveValueWithKey("recommend_cache",
+                                       c.cached ? std::optional<Value>(Value("{}")) : std::nullopt);
+        StorageTools::saveValueWithKey("showNavView",
+                                       c.seen ? std::optional<Value>(Value("a")) : std::nullopt);
         kit::NotificationCenter::defaultCenter().post("showNavView");
         EXPECT_EQ(shown(root->navView()), c.shown);
     }

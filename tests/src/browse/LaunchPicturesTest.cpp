@@ -23,7 +23,8 @@ protected:
     void serve(std::vector<std::string> pics) {
         server_->withCatalogue([&](devserver::Catalogue& c) {
             kit::Array list;
-            for (auto& p : pics) list.push_back(Value(p));
+            for (auto& p : pics)
+                list.push_back(Value(p));
             c.extras["start_pic"] = kit::Dictionary{{"pics", Value(std::move(list))}};
         });
     }
@@ -79,7 +80,8 @@ TEST_F(LaunchPicturesTest, AFirstLaunchKeepsTheAnswerFetchesItsPicturesAndChecks
     EXPECT_EQ(kit::stringAt(*answer->dictionary(), "protocol"), "start_pic");
     EXPECT_TRUE(kit::stringAt(*answer->dictionary(), "finalUrl"));
     std::vector<std::string> urls;
-    for (std::size_t i = 0; i < 3; ++i) urls.push_back(pictureURL(server_->catalogue().mvs.at(i).flvid));
+    for (std::size_t i = 0; i < 3; ++i)
+        urls.push_back(pictureURL(server_->catalogue().mvs.at(i).flvid));
     EXPECT_EQ(kept("userInfo"), urls);
     EXPECT_FALSE(StorageTools::valueForKey("userInfo_1"));
     EXPECT_TRUE(untilCached(urls));
@@ -161,10 +163,12 @@ TEST_F(LaunchPicturesTest, AnswersWithNothingToShowAreKeptButNeverShown) {
     const Case cases[] = {
         {"empty list", kit::Array{}},
         {"not a list", Value("launch_spring")},
-        {"an entry that is not a dictionary", kit::Array{Value(good), Value(kit::Dictionary{{"pic", Value(good)}})}},
+        {"an entry that is not a dictionary",
+         kit::Array{Value(good), Value(kit::Dictionary{{"pic", Value(good)}})}},
         {"a picture that is not text", kit::Array{Value(kit::Dictionary{{"pic", Value(7)}})}},
         {"no picture", kit::Array{Value(kit::Dictionary{{"title", Value("春")}})}},
-        {"a picture that is not on the web", kit::Array{Value(kit::Dictionary{{"pic", Value("file:///etc/passwd")}})}},
+        {"a picture that is not on the web",
+         kit::Array{Value(kit::Dictionary{{"pic", Value("file:///etc/passwd")}})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

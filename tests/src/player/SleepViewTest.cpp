@@ -73,7 +73,8 @@ TEST_F(SleepPanelTest, StartRefusesWithoutSleepOnOrALengthAndStoresNothing) {
         bool switchOn;
         const char* toast;
     };
-    for (const Case c : {Case{"sleep off", false, "请开启睡眠设置"}, Case{"no length", true, "请选择睡眠时间"}}) {
+    for (const Case c :
+         {Case{"sleep off", false, "请开启睡眠设置"}, Case{"no length", true, "请选择睡眠时间"}}) {
         SCOPED_TRACE(c.name);
         auto panel = open();
         if (c.switchOn) tap(*panel->sleepOnLBtn());
@@ -177,7 +178,8 @@ protected:
         PlayerScreenFixture::SetUp();
         // MVs longer than the countdown: the player is still on the first when it runs out.
         server_->withCatalogue([](devserver::Catalogue& c) {
-            for (auto& mv : c.mvs) mv.durationMs = 7200 * 1000;
+            for (auto& mv : c.mvs)
+                mv.durationMs = 7200 * 1000;
         });
         app_ = qelu::AppDelegate::install();
         owner_ = std::make_shared<int>(0);

@@ -1,8 +1,8 @@
 #pragma once
 // A panel of the settings page on its own, in a fresh app world (temporary home, manual
 // clock, every host on an in-process devserver, Wi-Fi): a key window holds a page view (the
-// settings page's stand-in) with the panel where the settings page places it. The application delegate is installed (not launched), so the
-// sleep timer and the panels' calls into it work.
+// settings page's stand-in) with the panel where the settings page places it. The application delegate is
+// installed (not launched), so the sleep timer and the panels' calls into it work.
 
 #include "src/app/AppDelegate.h"
 #include "src/protocol/StorageTools.h"
@@ -72,11 +72,13 @@ protected:
         return "";
     }
     void clearToasts() const {
-        for (auto* host : toastHosts()) kit::ui::ProgressHUD::hideAllHUDsForView(*host, false);
+        for (auto* host : toastHosts())
+            kit::ui::ProgressHUD::hideAllHUDsForView(*host, false);
     }
     [[nodiscard]] static std::vector<std::string> eventLabels(std::string_view id) {
         std::vector<std::string> out;
-        for (const auto& r : kit::Analytics::shared().events(id)) out.push_back(r.label.value_or(""));
+        for (const auto& r : kit::Analytics::shared().events(id))
+            out.push_back(r.label.value_or(""));
         return out;
     }
 

@@ -28,7 +28,8 @@ std::string counter(int n) {
 }
 std::string repeat(const std::string& piece, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
+    for (int i = 0; i < times; ++i)
+        out += piece;
     return out;
 }
 
@@ -233,7 +234,8 @@ TEST_F(SuggestViewTest, TheFormIsSignedAndSentAndResetOnSuccess) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_->clearRequests();
-        StorageTools::saveValueWithKey("userid", c.userid ? std::optional<Value>(Value(*c.userid)) : std::nullopt);
+        StorageTools::saveValueWithKey("userid",
+                                       c.userid ? std::optional<Value>(Value(*c.userid)) : std::nullopt);
         tap(*panel->suggestBtn(6));
         panel->suggestTV()->becomeFirstResponder();
         panel->suggestTV()->insertText("第三首MV卡住了 😀");
@@ -252,11 +254,13 @@ TEST_F(SuggestViewTest, TheFormIsSignedAndSentAndResetOnSuccess) {
         auto text = [&](const char* key) { return kit::stringAt(p, key).value_or("<missing>"); };
         EXPECT_EQ(text("type"), "add_feedback");
         EXPECT_EQ(text("app_type"), "ipad");
-        EXPECT_EQ(kit::url::decode(text("content")), "无法播放：第三首MV卡住了 😀") << "an emoji goes like any text";
+        EXPECT_EQ(kit::url::decode(text("content")), "无法播放：第三首MV卡住了 😀")
+            << "an emoji goes like any text";
         EXPECT_EQ(kit::url::decode(text("email")), "fan@163.com");
         EXPECT_EQ(text("user_id"), c.sentUserId);
         EXPECT_EQ(text("model"), kit::Device::current().model());
-        EXPECT_EQ(text("system"), kit::Device::current().systemName() + kit::Device::current().systemVersion());
+        EXPECT_EQ(text("system"),
+                  kit::Device::current().systemName() + kit::Device::current().systemVersion());
         EXPECT_EQ(text("version"), qelu::Tools::appVersion());
         EXPECT_EQ(text("target"), qelu::Tools::macaddress().value_or("<none>"));
         const Value* timestamp = kit::find(p, "timestamp");
@@ -264,9 +268,9 @@ TEST_F(SuggestViewTest, TheFormIsSignedAndSentAndResetOnSuccess) {
         EXPECT_NEAR(double(timestamp->integerValue()), env_->now(), 2);
         // The signature, worked out here from what arrived.
         const std::string expected =
-            kit::md5Hex("ipad" + text("content") + text("email") + text("model") + text("system") + text("target") +
-                        std::to_string(timestamp->integerValue()) + "add_feedback" + text("user_id") +
-                        text("version") + kit::Config::current().text("signing_text"));
+            kit::md5Hex("ipad" + text("content") + text("email") + text("model") + text("system") +
+                        text("target") + std::to_string(timestamp->integerValue()) + "add_feedback" +
+                        text("user_id") + text("version") + kit::Config::current().text("signing_text"));
         EXPECT_EQ(text("signature"), expected);
 
         EXPECT_EQ(panel->suggestTV()->text(), "我有想法：");

@@ -43,7 +43,8 @@ protected:
         PanelTest::TearDown();
     }
     static void script(std::optional<std::vector<kit::Dictionary>> entries, double delay) {
-        kit::PromotionGridView::setScriptedLoad(kit::PromotionGridView::ScriptedLoad{std::move(entries), delay});
+        kit::PromotionGridView::setScriptedLoad(
+            kit::PromotionGridView::ScriptedLoad{std::move(entries), delay});
     }
     void withoutFixedEntry() {
         auto config = kit::Config::current();
@@ -51,7 +52,9 @@ protected:
         kit::Config::setCurrent(config);
     }
 
-    [[nodiscard]] std::shared_ptr<View> noContentView() const { return panel->viewWithTag(UMGridView::kNoContentTag); }
+    [[nodiscard]] std::shared_ptr<View> noContentView() const {
+        return panel->viewWithTag(UMGridView::kNoContentTag);
+    }
     [[nodiscard]] bool loadingShown() const {
         for (auto& hud : ProgressHUD::allHUDsForView(*panel))
             if (hud->isShowing() && hud->labelText() == UMGridView::kLoadingText) return true;
@@ -61,7 +64,9 @@ protected:
         const auto& cells = panel->gridView()->cells();
         return i < cells.size() ? std::dynamic_pointer_cast<UMGridViewCell>(cells[i]) : nullptr;
     }
-    [[nodiscard]] std::size_t entriesRequested() const { return server_->requests(devserver::kWallEntriesPath).size(); }
+    [[nodiscard]] std::size_t entriesRequested() const {
+        return server_->requests(devserver::kWallEntriesPath).size();
+    }
 
     std::shared_ptr<ViewController> settings;
     std::shared_ptr<UMGridView> panel;
@@ -100,7 +105,8 @@ TEST_F(UMGridViewTest, EntriesLoadFromTheWallWithTheFixedEntryInFront) {
     env_->settle();
     EXPECT_EQ(entriesRequested(), 1u);
     EXPECT_EQ(panel->gridView()->entries().size(), 9u);
-    ASSERT_TRUE(until([&] { return cell(1)->imageView()->image() != kit::PromotionImageView::placeholderImage(); }));
+    ASSERT_TRUE(
+        until([&] { return cell(1)->imageView()->image() != kit::PromotionImageView::placeholderImage(); }));
     shot("wall.png");
 }
 
@@ -138,7 +144,8 @@ TEST_F(UMGridViewTest, WithoutAFixedEntryTheFirstEntryIsLikeAnyOther) {
     EXPECT_EQ(first->imageView()->imageURL(), "http://127.0.0.1:1/pic/甲.png");
     EXPECT_FALSE(first->viewWithTag(UMGridView::kFixedButtonTag));
     tap(*first);
-    EXPECT_EQ(kit::Application::shared().openedURLs(), std::vector<std::string>{"https://apps.qelulyrio.test/甲"});
+    EXPECT_EQ(kit::Application::shared().openedURLs(),
+              std::vector<std::string>{"https://apps.qelulyrio.test/甲"});
     // Past the list the cards stay empty.
     ASSERT_EQ(panel->gridView()->cells().size(), 6u);
     EXPECT_EQ(cell(4)->nameLabel()->text(), "");
