@@ -1,9 +1,11 @@
 #pragma once
 // Launches of the root page controller in one home, as the application delegate makes it:
 // the per-launch flag set, the window's root first (its set-up sends the launch-picture
-// request and shows what is ready), its four pages after, then the window shows. The image
-// cache keeps its pictures on disk under the home, and a new launch starts with its memory
-// empty, as a new process would.
+// request and shows what is ready), its four pages after, then the window shows. The pages
+// are plain screens: what lies over them is under test, and the home page's own first answer
+// is played by the test (recommend_cache and "showNavView"). The image cache keeps its
+// pictures on disk under the home, and a new launch starts with its memory empty, as a new
+// process would.
 
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootHooks.h"
@@ -19,6 +21,7 @@
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/storage/Home.h"
 #include "kit/ui/TouchDriver.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 #include <cstdlib>
@@ -54,7 +57,10 @@ protected:
         window = std::make_shared<kit::ui::Window>();
         root = std::make_shared<qelu::MVRootViewController>();
         window->setRootViewController(root);
-        root->setViewControllers(qelu::makeRootPages());
+        std::vector<std::shared_ptr<kit::ui::ViewController>> pages;
+        for (int i = 0; i < qelu::kRootPageCount; ++i)
+            pages.push_back(std::make_shared<kit::ui::ViewController>());
+        root->setViewControllers(pages);
         window->makeKeyAndVisible();
         env_->settle();
         ASSERT_TRUE(until([&] {
