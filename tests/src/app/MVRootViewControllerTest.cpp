@@ -12,6 +12,7 @@
 #include "src/widgets/NoNetView.h"
 
 #include "tests/src/protocol/SpineFixture.h"
+#include "tests/support/GuidesSeen.h"
 
 #include "kit/device/Device.h"
 #include "kit/runtime/Application.h"
@@ -43,10 +44,7 @@ class RootTest : public spine_test::SpineTest {
 protected:
     void SetUp() override {
         SpineTest::SetUp();
-        // A home that has been through both guides, which would cover the pages (the guides'
-        // own tests cover them).
-        StorageTools::saveValueWithKey("applicationFirstCome", Value("true"));
-        StorageTools::saveValueWithKey("showNavView", Value("a"));
+        test_support::markGuidesSeen();
         auto& hooks = qelu::rootHooks();
         hooks.dismissSongListView = [this] { ++popupDismissals; };
         hooks.navUIFreshUI = [this](View&, int index) { indicatorPages.push_back(index); };

@@ -1,5 +1,7 @@
 #include "tests/src/browse/LaunchFixture.h"
 
+#include "tests/support/GuidesSeen.h"
+
 #include "devserver/Catalogue.h"
 
 #include "kit/ui/Image.h"
@@ -15,9 +17,8 @@ class LaunchPicturesTest : public launch_test::LaunchTest {
 protected:
     void SetUp() override {
         LaunchTest::SetUp();
-        // Both guides seen: only the launch pictures come and go here.
-        StorageTools::saveValueWithKey("applicationFirstCome", Value("true"));
-        StorageTools::saveValueWithKey("showNavView", Value("a"));
+        // Only the launch pictures come and go here.
+        test_support::markGuidesSeen();
     }
     // The server's next answers: pictures by name ("/pic/<name>_b.png") or whole URLs.
     void serve(std::vector<std::string> pics) {
@@ -146,7 +147,7 @@ TEST_F(LaunchPicturesTest, AChangedAnswerWaitsAndShowsOnlyOnceAllItsPicturesAreC
     EXPECT_EQ(kept("userInfo_1"), std::vector<std::string>{missing});
     wait(5);
     ASSERT_TRUE(until([&] { return server_->requests("/pic/nothing-here.jpg").size() >= 1; }));
-    env_->settle();
+    ASSERT_TRUE(env_->settleNetwork());
     haoping = 0;
     launch();
     EXPECT_FALSE(showing());
@@ -177,7 +178,7 @@ TEST_F(LaunchPicturesTest, AnswersWithNothingToShowAreKeptButNeverShown) {
         serveData(c.data);
         launch();
         EXPECT_TRUE(StorageTools::valueForKey("userInfo")) << "kept";
-        env_->settle();
+        ASSERT_TRUE(env_->settleNetwork());
         haoping = 0;
         const std::size_t boxesBefore = boxes();
         StorageTools::saveValueWithKey("start_times", Value(20));

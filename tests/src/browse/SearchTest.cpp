@@ -22,6 +22,7 @@
 #include "src/widgets/MyAlertView.h"
 
 #include "tests/src/browse/BrowseFixture.h"
+#include "tests/support/GuidesSeen.h"
 
 #include "devserver/ListingApi.h"
 
@@ -54,6 +55,7 @@ class SearchTest : public browse_test::BrowseTest {
 protected:
     void SetUp() override {
         BrowseTest::SetUp();
+        test_support::markGuidesSeen();
         StorageTools::saveValueWithKey("isfirstRec", Value("no"));
         auto& hooks = qelu::browseHooks();
         hooks.dismissSongListView = [this] { ++popupDismissals; };

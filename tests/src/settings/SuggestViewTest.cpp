@@ -213,7 +213,7 @@ TEST_F(SuggestViewTest, NothingIsSentForAnEmptyTextOrWithoutANetwork) {
         clearToasts();
         tap(*panel->submitBtn());
         EXPECT_EQ(toastText(), c.toast);
-        env_->settle();
+        ASSERT_TRUE(env_->settleNetwork());
         EXPECT_EQ(sent(), 0u);
         setReachability(2);
     }
@@ -330,9 +330,14 @@ TEST_F(SuggestViewTest, AFailureOrAnAnswerThatIsNoAnswerKeepsTheForm) {
 
 TEST_F(SuggestViewTest, ASecondTapWhileTheFirstIsOnItsWaySendsNothing) {
     writeText("我有想法：歌单可以排序");
+    server_->holdAnswers(SuggestView::kFeedbackPath);
     panel->pushText();
     EXPECT_FALSE(panel->submitBtn()->isEnabled());
+    ASSERT_TRUE(until([&] { return sent() == 1; }));
     tap(*panel->submitBtn());
+    ASSERT_TRUE(env_->settleNetwork());
+    EXPECT_EQ(sent(), 1u);
+    server_->releaseAnswers();
     ASSERT_TRUE(until([&] { return panel->submitBtn()->isEnabled(); }));
     EXPECT_EQ(sent(), 1u);
 }

@@ -102,7 +102,7 @@ TEST_F(UMGridViewTest, EntriesLoadFromTheWallWithTheFixedEntryInFront) {
     panel->removeFromSuperview();
     place(panel);
     panel->update();
-    env_->settle();
+    ASSERT_TRUE(env_->settleNetwork());
     EXPECT_EQ(entriesRequested(), 1u);
     EXPECT_EQ(panel->gridView()->entries().size(), 9u);
     ASSERT_TRUE(
@@ -193,7 +193,7 @@ TEST_F(UMGridViewTest, AFailedLoadOrNoNetworkShowsTheNoContentView) {
     tap(*noContentView()->subviews().back());
     EXPECT_TRUE(noContentView());
     EXPECT_EQ(toastText(), "网络不给力，请检查网络连接");
-    env_->settle();
+    ASSERT_TRUE(env_->settleNetwork());
     EXPECT_EQ(entriesRequested(), 0u);
 }
 
