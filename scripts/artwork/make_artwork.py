@@ -316,7 +316,7 @@ ARTWORK = [
     ("icon_page_off", 22, 22, "dot", {"color": "#C9CDD3"}),
     ("icon_page_on", 22, 22, "dot", {"color": "#E8455C"}),
     # Home-page guide: three hints over the home page, each with the spot it points at.
-    ("nav1", 1024, 768, "coach", {"spot": (512, 280, 300), "arrow": "swipe",
+    ("nav1", 1024, 768, "coach", {"spot": (512, 260, 250), "arrow": "swipe",
                                   "text": "左右滑动，切换推荐、排行榜、分类和随便看看"}),
     ("nav2", 1024, 768, "coach", {"spot": (960, 700, 60), "arrow": "tap",
                                   "text": "点这里打开菜单：搜索、我的歌单、离线缓存和设置"}),
@@ -850,7 +850,7 @@ def style_coach(ctx, w, h, opts):
             ctx.line_to(sx + d * 224, sy + sr + 60)
             ctx.line_to(sx + d * 200, sy + sr + 78)
             ctx.stroke()
-        ty = sy + sr + 130
+        ty = sy + sr + 120
     elif kind == "tap":
         ctx.move_to(sx - sr - 180, sy - sr - 120)
         ctx.curve_to(sx - sr - 60, sy - sr - 120, sx - sr - 20, sy - 40, sx - sr - 6, sy - 10)
