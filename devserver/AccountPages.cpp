@@ -249,6 +249,19 @@ public:
                            "text/html; charset=utf-8");
     }
 
+    static Reply disclaimer(const Request& r) {
+        if (!r.queryValue("client_info")) return Reply::htmlErrorPage(400);
+        return Reply::text("<html><head><title>QeluLyrio 免责声明</title>"
+                           "<script>document.title = 'scripts never run here';</script></head><body>"
+                           "<h1>QeluLyrio 免责声明</h1>"
+                           "<p>本应用中的MV均来自网络，版权归原作者所有，仅供欣赏与交流。</p>"
+                           "<p>如您认为本应用中的内容侵犯了您的权利，请与我们联系，我们将及时处理。</p>"
+                           "<p>因网络、设备等原因造成的播放中断或数据丢失，我们不承担责任。</p>"
+                           "<p>使用本应用即表示您已阅读并同意本声明。</p>"
+                           "</body></html>",
+                           "text/html; charset=utf-8");
+    }
+
 private:
     bool needsCaptcha(const std::string& account) {
         auto f = state_.failures.find(account);
@@ -288,6 +301,7 @@ void installAccountPages(Server& server) {
     server.route("GET", kCallbackPath, [pages](const Request& r) { return pages->registrationCallback(r); });
     server.route("POST", "/cooperate/api/outerLoginBind.php", [pages](const Request& r) { return pages->bind(r); });
     server.route("GET", "/info/mvfwtk.html", [](const Request& r) { return Pages::terms(r); });
+    server.route("GET", "/info/mvnrxy.html", [](const Request& r) { return Pages::disclaimer(r); });
 }
 
 } // namespace devserver

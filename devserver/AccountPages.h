@@ -15,6 +15,7 @@
 //        the token must be MD5(MD5("name"+name+"tag"+tag+"uid"+uid) + "." + the build's
 //        "bind_token_text"); a social identity seen first gets a new site account
 //   GET  /info/mvfwtk.html?client_info=..                      the terms page (HTML)
+//   GET  /info/mvnrxy.html?client_info=..                      the disclaimer page (HTML)
 //
 // Login codes: 1, -1004 wrong password, -100128 no such user, -100512 captcha wrong or
 // missing, -2 bad request (codes other than 1 go out as text, as the partner sends them).

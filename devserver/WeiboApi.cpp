@@ -25,6 +25,7 @@ constexpr int kNoSuchUser = 20003;
 constexpr int kRepeatedContent = 20019;
 constexpr int kInvalidClient = 21324;
 constexpr int kInvalidRequest = 21323;
+constexpr int kAlreadyFollowed = 20506;
 
 struct Token {
     std::string uid;
@@ -142,6 +143,9 @@ public:
         if (uid.empty() && screenName.empty())
             return refusal(r, kMissingParameter, "miss required parameter (uid)", "miss uid or screen_name");
         if (uid.empty()) uid = "2" + std::to_string(std::hash<std::string>{}(screenName) % 1000000000ull);
+        const std::string follower = tokens_[argument(r, "access_token").value_or("")].uid;
+        if (!follows_.insert({follower, uid}).second)
+            return refusal(r, kAlreadyFollowed, "already followed", "already followed");
         return Reply::json(userJson(uid, screenName.empty() ? "用户" + uid : screenName));
     }
 
@@ -180,6 +184,7 @@ private:
     Server& server_;
     Seeded random_;
     std::map<std::string, Token> tokens_;
+    std::set<std::pair<std::string, std::string>> follows_; // (follower uid, followed uid)
     std::map<std::string, std::string> names_; // uid -> name, of every account that logged in
     std::set<std::pair<std::string, std::string>> posted_;
 };

@@ -10,7 +10,8 @@
 //   POST /2/statuses/upload_url_text.json  status, url, access_token -> the new status
 //           {"id", "idstr", "text", "original_pic", "created_at", "user"}; the same text twice
 //           from one user is refused with 20019
-//   POST /2/friendships/create.json   uid | screen_name, access_token -> the followed user
+//   POST /2/friendships/create.json   uid | screen_name, access_token -> the followed user;
+//           following the same user again is refused with 20506
 //
 // Refusals are {"error", "error_code", "request", "error_description"} with HTTP status 400
 // (403 for the token): a token that is missing or unknown gives 21332, one past its lifetime

@@ -322,6 +322,27 @@ ARTWORK = [
                                   "text": "点这里打开菜单：搜索、我的歌单、离线缓存和设置"}),
     ("nav3", 1024, 768, "coach", {"spot": (330, 330, 150), "arrow": "drag",
                                   "text": "按住一个MV拖到歌单上，就收藏好了"}),
+    # Settings page: the column of seven buttons (the update button has no selected look), the
+    # sleep panel's first-time hint, and the buttons of the account, about and rating panels.
+    *[row for name, text, glyph in (("account", "帐号", "person"), ("time", "睡眠", "clock"),
+                                    ("proposal", "反馈", "bubble"), ("about", "关于", "info"),
+                                    ("comment", "评分", "star"), ("recommend", "推荐", "grid"))
+      for row in (("more_icon_%s_normal" % name, 80, 80, "tab", {"text": text, "glyph": glyph}),
+                  ("more_icon_%s_pressed" % name, 80, 80, "tab", {"text": text, "glyph": glyph,
+                                                                  "selected": True}))],
+    ("more_icon_updates_normal", 80, 80, "tab", {"text": "更新", "glyph": "refresh"}),
+    ("sleep_guide", 912, 592, "coach", {"spot": (456, 346, 110), "arrow": "tap",
+                                        "text": "选好时长，点“开始计时”，到时自动停止播放"}),
+    ("avatar", 120, 120, "avatar", {}),
+    ("icon_renren_on", 64, 64, "service", {"text": "人人", "color": "#1D62B8"}),
+    ("icon_renren_off", 64, 64, "service", {"text": "人人", "color": "#1D62B8", "unbound": True}),
+    ("icon_sina_on", 64, 64, "service", {"text": "微博", "color": "#D8363A"}),
+    ("icon_sina_off", 64, 64, "service", {"text": "微博", "color": "#D8363A", "unbound": True}),
+    *button_pair("more_btn_logoff", 160, 48, "退出登录", "dark"),
+    *button_pair("btn_follow", 200, 48, "关注官方微博", "primary", glyph="plus"),
+    *button_pair("btn_followed", 200, 48, "已关注", "dark", glyph="check"),
+    *button_pair("more_btn_explain", 200, 48, "免责声明", "dark"),
+    *button_pair("more_btn_evaluate", 200, 48, "去评分", "primary", glyph="star"),
 ]
 
 
@@ -518,6 +539,60 @@ def glyph_signal_off(ctx, cx, cy, s):
     glyph_signal(ctx, cx, cy, s, off=True)
 
 
+def glyph_person(ctx, cx, cy, s):
+    ctx.arc(cx, cy - s * 0.2, s * 0.2, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.arc(cx, cy + s * 0.42, s * 0.36, math.pi, 2 * math.pi)
+    ctx.fill()
+
+
+def glyph_clock(ctx, cx, cy, s):
+    ctx.set_line_width(max(1.5, s * 0.1))
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.arc(cx, cy, s * 0.4, 0, 2 * math.pi)
+    ctx.stroke()
+    ctx.move_to(cx, cy - s * 0.24)
+    ctx.line_to(cx, cy)
+    ctx.line_to(cx + s * 0.18, cy + s * 0.1)
+    ctx.stroke()
+
+
+def glyph_bubble(ctx, cx, cy, s):
+    rounded_rect(ctx, cx - s * 0.42, cy - s * 0.34, s * 0.84, s * 0.54, s * 0.12)
+    ctx.fill()
+    ctx.move_to(cx - s * 0.2, cy + s * 0.18)
+    ctx.line_to(cx - s * 0.26, cy + s * 0.4)
+    ctx.line_to(cx + s * 0.02, cy + s * 0.18)
+    ctx.fill()
+
+
+def glyph_info(ctx, cx, cy, s):
+    ctx.set_line_width(max(1.5, s * 0.1))
+    ctx.arc(cx, cy, s * 0.4, 0, 2 * math.pi)
+    ctx.stroke()
+    ctx.arc(cx, cy - s * 0.19, s * 0.06, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.rectangle(cx - s * 0.05, cy - s * 0.06, s * 0.1, s * 0.3)
+    ctx.fill()
+
+
+def glyph_star(ctx, cx, cy, s):
+    for i in range(10):
+        r = s * (0.44 if i % 2 == 0 else 0.19)
+        a = -math.pi / 2 + i * math.pi / 5
+        (ctx.move_to if i == 0 else ctx.line_to)(cx + r * math.cos(a), cy + r * math.sin(a))
+    ctx.close_path()
+    ctx.fill()
+
+
+def glyph_grid(ctx, cx, cy, s):
+    cell = s * 0.34
+    for dx in (-1, 1):
+        for dy in (-1, 1):
+            rounded_rect(ctx, cx + dx * s * 0.21 - cell / 2, cy + dy * s * 0.21 - cell / 2, cell, cell, s * 0.06)
+            ctx.fill()
+
+
 GLYPHS = {
     "close": glyph_close,
     "check": glyph_check,
@@ -533,6 +608,12 @@ GLYPHS = {
     "empty": glyph_empty,
     "signal": glyph_signal,
     "signal-off": glyph_signal_off,
+    "person": glyph_person,
+    "clock": glyph_clock,
+    "bubble": glyph_bubble,
+    "info": glyph_info,
+    "star": glyph_star,
+    "grid": glyph_grid,
 }
 
 
@@ -873,7 +954,39 @@ def style_coach(ctx, w, h, opts):
     draw_text_centered(ctx, "点击任意位置继续", w / 2.0, h - 60)
 
 
+def style_tab(ctx, w, h, opts):
+    """A button of the settings page's column: a symbol over its name; warm when selected."""
+    selected = opts.get("selected", False)
+    rounded_rect(ctx, 1, 1, w - 2, h - 2, 10)
+    ctx.set_source_rgb(*hex_color("#E89B28" if selected else "#3C2D26"))
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*hex_color("#F0B860" if selected else "#5A463C"))
+    ctx.set_line_width(1.0)
+    ctx.stroke()
+    color = hex_color("#2B201C" if selected else "#F3DFCC")
+    ctx.set_source_rgb(*color)
+    GLYPHS[opts["glyph"]](ctx, w / 2.0, h * 0.4, h * 0.42)
+    text = opts["text"]
+    set_font(ctx, fit_font(ctx, text, w - 8, round(h * 0.17), bold=True), bold=True)
+    ctx.set_source_rgb(*color)
+    draw_text_centered(ctx, text, w / 2.0, h * 0.8)
+
+
+def style_avatar(ctx, w, h, opts):
+    ctx.arc(w / 2.0, h / 2.0, min(w, h) / 2.0 - 1, 0, 2 * math.pi)
+    ctx.set_source_rgb(*hex_color("#5A463C"))
+    ctx.fill()
+    ctx.save()
+    ctx.arc(w / 2.0, h / 2.0, min(w, h) / 2.0 - 1, 0, 2 * math.pi)
+    ctx.clip()
+    ctx.set_source_rgb(*hex_color("#C4B6A9"))
+    glyph_person(ctx, w / 2.0, h * 0.56, min(w, h) * 0.8)
+    ctx.restore()
+
+
 STYLES = {
+    "tab": style_tab,
+    "avatar": style_avatar,
     "service": style_service,
     "appicon": style_appicon,
     "checkbox": style_checkbox,

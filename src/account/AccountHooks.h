@@ -1,6 +1,7 @@
 #pragma once
-// What the login sheet needs from a part of the app that is built after it: the play
-// history's offline queue. An empty slot does nothing, so the sheet works before it exists.
+// What the login sheet and the account panel need from parts of the app built after them:
+// the play history (its offline queue, its resume file) and the song-list store. An empty
+// slot does nothing, so both work before those parts exist.
 // The slot lives in a process-wide instance that test environments reset.
 
 #include <functional>
@@ -10,6 +11,10 @@ namespace qelu {
 struct AccountHooks {
     // SEAM(play-history store): PlayRecordManager sharedInstance uploadOfflinePlayRecord.
     std::function<void()> uploadOfflinePlayRecord;
+    // SEAM(play-history store): PlayRecordManager sharedInstance clearCache (log-off).
+    std::function<void()> clearPlayHistoryCache;
+    // SEAM(song-list store): SongListManager sharedInstance forgetUserLists (log-off).
+    std::function<void()> forgetUserSongLists;
 };
 
 // The process-wide slots.

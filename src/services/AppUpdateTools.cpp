@@ -51,6 +51,19 @@ void AppUpdateTools::checkUpdate() {
         kit::Dictionary{{"protocol", kProtocol}});
 }
 
+void AppUpdateTools::cancelCheck() {
+    protocolTools_->cancelAllProtocolRequest();
+    if (auto host = vc_.lock())
+        for (const char* name : {"showErrorDelay", "showToastDelay"})
+            kit::RunLoop::main().cancelDelayedCalls(host.get(), name);
+}
+
+void AppUpdateTools::clearHost() {
+    cancelCheck();
+    vc_.reset();
+    prompt_ = nullptr;
+}
+
 // ---- The version rule
 
 bool AppUpdateTools::isNeedUpdate(std::string_view build, std::string_view versionCode) {

@@ -63,6 +63,11 @@ public:
     }
 
     void checkUpdate();
+    // The settings page's cancel: the check in flight ends without an answer and the toasts
+    // already on their way never come.
+    void cancelCheck();
+    // The host closes: nothing more is shown on it.
+    void clearHost();
     // Whether this build is older than `versionCode` (no integer value counts as "100").
     [[nodiscard]] static bool isNeedUpdate(std::string_view versionCode);
     [[nodiscard]] static bool isNeedUpdate(std::string_view build, std::string_view versionCode);
