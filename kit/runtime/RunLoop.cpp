@@ -189,6 +189,11 @@ bool RunLoop::fireDueTimers() {
     return true;
 }
 
+bool RunLoop::hasForeignPosts() const {
+    std::lock_guard lock(foreignMutex_);
+    return !foreign_.empty();
+}
+
 void RunLoop::drainForeign() {
     std::deque<std::function<void()>> incoming;
     {

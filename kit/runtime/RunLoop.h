@@ -70,6 +70,8 @@ public:
     void setForeignPostsOnlyWhenWaiting(bool on) { foreignOnlyWhenWaiting_ = on; }
     // Queues the posts from other threads that have arrived, for the next settle to run.
     void takeForeignPosts() { drainForeign(); }
+    // Whether posts from other threads wait to be taken.
+    [[nodiscard]] bool hasForeignPosts() const;
 
     // Posted tasks run in order on the next turn of the loop.
     void post(std::function<void()> task);

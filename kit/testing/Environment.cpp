@@ -152,11 +152,13 @@ bool Environment::settleNetwork(double realSecondsLimit) {
     const auto deadline = steady_clock::now() + duration<double>(realSecondsLimit);
     for (;;) {
         // A transfer reports its answer before it counts as done: what was quiet before the loop
-        // settles has landed after it, unless the settling started something new.
+        // settles has landed after it, unless the settling started something new. A transfer
+        // that started and finished within this settle may have posted its answer after the
+        // take: it is quiet again, but its answer still waits.
         const bool before = quiet();
         loop_->takeForeignPosts();
         loop_->settle();
-        if (before && quiet()) return true;
+        if (before && quiet() && !loop_->hasForeignPosts()) return true;
         if (steady_clock::now() >= deadline) return false;
         loop_->waitForPosts(0.005);
     }
