@@ -3,6 +3,7 @@
 #include "devserver/AccountPages.h"
 #include "devserver/BrowseApi.h"
 #include "devserver/Envelope.h"
+#include "devserver/HistoryApi.h"
 #include "devserver/LargeFile.h"
 #include "devserver/ListingApi.h"
 #include "devserver/Media.h"
@@ -553,6 +554,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installRandomWatchApi(*this);
     installWeiboApi(*this);
     installPeripheryApi(*this);
+    installHistoryApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };
