@@ -11,7 +11,7 @@ Styles:
   panel   a white rounded panel with a hairline border (dialog backgrounds); options: color,
           radius, border
   icon    a glyph centred in the picture; options: glyph, color, caption (a line of
-          text under the glyph)
+          text under the glyph), scale (the glyph's size against the picture, 0.8)
   label   a line of text centred in a clear picture; options: text, color, size, align
           ("left" puts it at the left edge)
   frame   a clear picture with a border, over a picture; options: color, shade (the
@@ -210,6 +210,16 @@ ARTWORK = [
     ("2x2", 2, 2, "fill", {"color": "#E8E3D3"}),
     # Player queue panel: the now-playing mark.
     ("movie_list_playing", 18, 18, "icon", {"glyph": "play", "color": "#E8455C"}),
+    # Track rows of the song-list and history pages: the strips (odd rows dark), the play mark
+    # over the thumbnail and the edit mode's check box; the history's empty view.
+    ("playrecord_list_dark", 1009, 97, "panel", {"color": "#2B201C", "radius": 4, "border": "#3C2D26"}),
+    ("playrecord_list_light", 1009, 97, "panel", {"color": "#352822", "radius": 4, "border": "#3C2D26"}),
+    ("list_pic_icon_paly_normal", 131, 79, "icon", {"glyph": "play", "color": "#E8E3D3", "scale": 0.45}),
+    ("list_pic_icon_paly_pressed", 131, 79, "icon", {"glyph": "play", "color": "#FF5A00", "scale": 0.45}),
+    ("songlist_select_normal", 23, 23, "checkbox", {}),
+    ("songlist_select_pressed", 23, 23, "checkbox", {"checked": True}),
+    ("text_noplayrecords", 157, 113, "icon", {"glyph": "clock", "color": "#C4B2A4", "caption": "还没有播放记录"}),
+    *button_pair("noplayrecords_btn", 237, 51, "去看看MV", "primary", glyph="play"),
     # Login sheet: the forms' panel, input rows, buttons, the captcha refresh and the
     # agreement check box.
     ("login_bg", 633, 605, "panel", {"radius": 12}),
@@ -693,7 +703,7 @@ def style_icon(ctx, w, h, opts):
     caption_h = min(36.0, h * 0.2) if caption else 0.0
     area = h - caption_h
     ctx.set_source_rgb(*color)
-    glyph(ctx, w / 2.0, area / 2.0, min(w, area) * 0.8)
+    glyph(ctx, w / 2.0, area / 2.0, min(w, area) * opts.get("scale", 0.8))
     if caption:
         size = fit_font(ctx, caption, w - 8, round(caption_h * 0.55))
         set_font(ctx, size)
