@@ -12,6 +12,7 @@
 #include "devserver/PlayerApi.h"
 #include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
+#include "devserver/SongListPageApi.h"
 #include "devserver/WeiboApi.h"
 
 #include "kit/base/Config.h"
@@ -555,6 +556,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installWeiboApi(*this);
     installPeripheryApi(*this);
     installHistoryApi(*this);
+    installSongListPageApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

@@ -220,6 +220,10 @@ ARTWORK = [
     ("songlist_select_pressed", 23, 23, "checkbox", {"checked": True}),
     ("text_noplayrecords", 157, 113, "icon", {"glyph": "clock", "color": "#C4B2A4", "caption": "还没有播放记录"}),
     *button_pair("noplayrecords_btn", 237, 51, "去看看MV", "primary", glyph="play"),
+    # Song-list page: play all, edit, and the no-track view's way back to the home page.
+    *button_pair("songlist_btn_playall", 200, 48, "播放全部", "primary", glyph="play"),
+    *button_pair("songlist_btn_edit", 69, 35, "编辑", "dark"),
+    *button_pair("songlist_btn_go", 237, 51, "去首页看看", "primary"),
     # Login sheet: the forms' panel, input rows, buttons, the captcha refresh and the
     # agreement check box.
     ("login_bg", 633, 605, "panel", {"radius": 12}),
