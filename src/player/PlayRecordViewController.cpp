@@ -2,6 +2,7 @@
 
 #include "src/app/AppDelegate.h"
 #include "src/app/MVRootViewController.h"
+#include "src/browse/LastTipView.h"
 #include "src/player/NoPlayRecordView.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/player/PlayerEntrySequence.h"
@@ -11,8 +12,6 @@
 
 #include "kit/base/Strings.h"
 #include "kit/services/Analytics.h"
-#include "kit/ui/Image.h"
-#include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
 
@@ -25,7 +24,6 @@ namespace {
 constexpr const char* kStartKey = "start";
 // Which `update` a page request belongs to (local; never sent).
 constexpr const char* kGenerationKey = "generation";
-const Rect kTipFrame{434, 0, 156, 16};
 
 } // namespace
 
@@ -91,24 +89,9 @@ void PlayRecordViewController::scrollViewDidScroll(ScrollView& scrollView) {
     if (int(playRecords_.size()) == playRecordTotalCount_) placeLastTip();
 }
 
-// SEAM(end-of-list tip): LastTipView setFrameWith: the table, once that view lands.
 void PlayRecordViewController::placeLastTip() {
-    if (!tableView_) return;
-    const double contentHeight = tableView_->contentSize().height;
-    const double height = tableView_->frame().height();
-    if (!(tableView_->contentOffset().y + height > contentHeight && contentHeight >= height)) return;
-    if (!lastTipView_) {
-        lastTipView_ = std::make_shared<View>(Rect{0, 0, 0, 0});
-        lastTipView_->setClipsToBounds(false);
-        auto picture = std::make_shared<ImageView>(kTipFrame);
-        picture->setImage(Image::named("playrecord_prompt_last"));
-        lastTipView_->addSubview(picture);
-    }
-    if (!lastTipView_->superviewPtr()) tableView_->addSubview(lastTipView_);
-    lastTipView_->setHidden(false);
-    Rect frame = lastTipView_->frame();
-    frame.origin.y = contentHeight + 10;
-    lastTipView_->setFrame(frame);
+    if (!lastTipView_) lastTipView_ = std::make_shared<LastTipView>();
+    lastTipView_->setFrameWith(tableView_.get());
 }
 
 // ---- Answers

@@ -21,6 +21,7 @@ class ProgressHUD;
 
 namespace qelu {
 
+class LastTipView;
 class NoPlayRecordView;
 
 class PlayRecordViewController : public kit::ui::ViewController,
@@ -70,7 +71,7 @@ public:
     [[nodiscard]] bool isLoadMore() const { return isLoadMore_; }
     [[nodiscard]] std::shared_ptr<kit::ui::TableView> tableView() const { return tableView_; }
     [[nodiscard]] std::shared_ptr<NoPlayRecordView> noPlayRecordView() const { return noPlayRecordView_; }
-    [[nodiscard]] std::shared_ptr<kit::ui::View> lastTipView() const { return lastTipView_; }
+    [[nodiscard]] std::shared_ptr<LastTipView> lastTipView() const { return lastTipView_; }
 
     // ---- RequestHelper answers
     Callback callbackNamed(std::string_view name) override;
@@ -109,7 +110,7 @@ private:
     bool loadingFirstPage_ = false;
     std::weak_ptr<kit::ui::ViewController> supperViewController_;
     std::shared_ptr<NoPlayRecordView> noPlayRecordView_;
-    std::shared_ptr<kit::ui::View> lastTipView_;
+    std::shared_ptr<LastTipView> lastTipView_;
     std::shared_ptr<kit::ui::ProgressHUD> loadingView_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "src/browse/RemoteImage.h"
 #include "src/protocol/Tools.h"
+#include "src/widgets/ControlsUtil.h"
 
 #include "kit/base/Text.h"
 #include "kit/ui/Button.h"
@@ -30,10 +31,8 @@ constexpr const char* kLight = "playrecord_list_light";
 constexpr const char* kPlaceholder = "list_pic";
 
 std::shared_ptr<Label> makeLabel(const Rect& frame, TextAlignment alignment) {
-    auto label = std::make_shared<Label>(frame);
-    label->setFont(Tools::fontWithHeitiMediumSize(kFontSize));
-    label->setTextColor(kTextColor);
-    label->setBackgroundColor(Color::clear());
+    auto label = ControlsUtil::labelWithFrame(frame, "", kTextColor, Tools::fontWithHeitiMediumSize(kFontSize),
+                                              Color::clear());
     label->setTextAlignment(alignment);
     return label;
 }
@@ -55,11 +54,8 @@ SongDetailCell::SongDetailCell(const std::string& reuseIdentifier)
     bgView_->setImage(Image::named(kDark));
     contentView()->addSubview(bgView_);
 
-    thumbButton_ = Button::buttonWithType(ButtonType::Custom);
-    thumbButton_->setFrame(kThumbFrame);
-    thumbButton_->setBackgroundColor(Color::clear());
-    thumbButton_->setImage(Image::named("list_pic_icon_paly_normal"));
-    thumbButton_->setImage(Image::named("list_pic_icon_paly_pressed"), ControlStateHighlighted);
+    thumbButton_ = ControlsUtil::buttonWithFrameImage(kThumbFrame, Image::named("list_pic_icon_paly_normal"),
+                                                      Image::named("list_pic_icon_paly_pressed"), {}, nullptr);
     thumbButton_->setBackgroundImage(Image::named(kPlaceholder));
     bgView_->addSubview(thumbButton_);
 

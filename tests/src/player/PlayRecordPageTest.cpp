@@ -4,6 +4,7 @@
 
 #include "PlayerScreenFixture.h"
 
+#include "src/browse/LastTipView.h"
 #include "src/player/NoPlayRecordView.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/player/PlayRecordViewController.h"
