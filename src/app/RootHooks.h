@@ -1,6 +1,6 @@
 #pragma once
 // What the root page controller needs from parts of the app that are built around it: the
-// floating main menu, the page indicator, the song-list popup and the offline cache screen.
+// floating main menu, the page indicator and the song-list popup.
 // Each is one slot; an empty slot does nothing (or answers "none"), so the root runs before
 // those parts exist, and tests fill the slots to watch. When a part lands it fills its slot,
 // or replaces the slot's call in the root with a direct one. The slots live in a process-wide
@@ -34,8 +34,6 @@ struct RootHooks {
     std::function<void(kit::ui::View& navUI, int index)> navUIFreshUI;
     // SEAM(song-list popup): SongListManager sharedInstance dismissSongListView.
     std::function<void()> dismissSongListView;
-    // SEAM(offline cache screen): a new OfflineViewController from its interface file.
-    std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
 };
 
 // The process-wide slots.

@@ -5,6 +5,7 @@
 #include "src/app/PendingPageViewController.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
@@ -388,10 +389,6 @@ TEST_F(RootLaunchTest, NoNetworkViewAtStartUpOnlyWithoutNetworkAndWithoutACached
 
 TEST_F(RootLaunchTest, RefreshRemovesTheNoNetworkViewOnceTheNetworkIsBackAndOfflineOpensTheCache) {
     setReachability(0);
-    std::shared_ptr<ViewController> offline;
-    qelu::rootHooks().makeOfflineViewController = [&] {
-        return offline = std::make_shared<ViewController>();
-    };
     launchApp();
     auto noNet = std::dynamic_pointer_cast<qelu::NoNetView>(root->noNetWorkView());
     ASSERT_TRUE(noNet);
@@ -405,8 +402,8 @@ TEST_F(RootLaunchTest, RefreshRemovesTheNoNetworkViewOnceTheNetworkIsBackAndOffl
 
     tap(*noNet->downloadBtn());
     wait(1);
+    auto offline = std::dynamic_pointer_cast<qelu::OfflineViewController>(root->presentedViewController());
     ASSERT_TRUE(offline);
-    EXPECT_EQ(root->presentedViewController(), offline);
     root->dismissViewController(false);
     wait(1);
 
