@@ -1,8 +1,7 @@
+#include "src/app/MVRootViewController.h"
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
-#include "src/app/MVRootViewController.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/PendingPageViewController.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
 #include "src/offline/OfflineViewController.h"
@@ -94,10 +93,7 @@ protected:
         auto content = root->contentView();
         if (content->subviews().empty()) return "";
         for (auto& page : root->viewControllers())
-            if (page->isViewLoaded() && page->view() == content->subviews().front()) {
-                auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(page);
-                return pending ? pending->pageName() : page->className();
-            }
+            if (page->isViewLoaded() && page->view() == content->subviews().front()) return page->className();
         return "?";
     }
 
@@ -118,11 +114,8 @@ TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
     EXPECT_EQ(root->navUI()->frame(), Rect(429, 655, 165, 39));
     EXPECT_EQ(root->viewControllers()[0]->className(), "RecommendViewController");
     EXPECT_EQ(root->viewControllers()[1]->className(), "TopViewController");
+    EXPECT_EQ(root->viewControllers()[2]->className(), "CategoryViewController");
     EXPECT_EQ(root->viewControllers()[3]->className(), "RandomWatchViewController");
-    // The page not built yet holds its slot under its own name.
-    auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(root->viewControllers()[2]);
-    ASSERT_TRUE(pending);
-    EXPECT_EQ(pending->pageName(), "CategoryViewController");
     EXPECT_EQ(StorageTools::stringForKey("isfirstMv"), std::nullopt) << "only a launch sets it";
     EXPECT_EQ(MVRootViewController::shared(), nullptr) << "not the application delegate's root";
 }
@@ -314,7 +307,8 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
         // The login sheet (type 0: its login form) over the root.
         auto sheet = qelu::AccountLogicView::sharedInstance();
         std::vector<int> loginSheets;
-        if (sheet->superviewPtr() == root->view().get() && !sheet->loginView()->isHidden()) loginSheets.push_back(0);
+        if (sheet->superviewPtr() == root->view().get() && !sheet->loginView()->isHidden())
+            loginSheets.push_back(0);
         EXPECT_EQ(loginSheets, c.login);
         sheet->dismiss();
     }
