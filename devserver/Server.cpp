@@ -11,6 +11,7 @@
 #include "devserver/PlayerApi.h"
 #include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
+#include "devserver/SongListApi.h"
 #include "devserver/WeiboApi.h"
 
 #include "kit/base/Config.h"
@@ -553,6 +554,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installRandomWatchApi(*this);
     installWeiboApi(*this);
     installPeripheryApi(*this);
+    installSongListApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };
