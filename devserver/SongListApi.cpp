@@ -118,10 +118,11 @@ Owner& ownerOf(SonglistState& state, const Catalogue& c, const std::string& user
         if (c.findUser(userId)) {
             Seeded r(stableHash("songlists:" + userId) ^ c.seed);
             const auto extra = r.range(2, 4);
+            const std::uint64_t firstName = r.next();
             for (std::int64_t i = 0; i < extra; ++i) {
                 Songlist list;
                 list.id = std::to_string(1000 + (stableHash(userId) % 1000) * 10 + std::uint64_t(i));
-                list.name = kListNames[std::size_t(r.next() % kListNames.size())];
+                list.name = kListNames[std::size_t((firstName + std::uint64_t(i)) % kListNames.size())];
                 list.isShare = r.range(0, 3) != 0;
                 list.timestamp = kSeededTime + 86400.0 * double(i + 1);
                 owner.lists.push_back(std::move(list));

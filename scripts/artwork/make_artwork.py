@@ -858,7 +858,7 @@ def style_cover(ctx, w, h, opts):
             ctx.fill()
 def style_shelf(ctx, w, h, opts):
     """The song-list popup's shelf: a dark band with a rounded top and a warm edge."""
-    top = 18.0
+    top = 10.0
     rounded_rect(ctx, 4, top, w - 8, h - top + 12, 14)
     gradient = cairo.LinearGradient(0, top, 0, h)
     gradient.add_color_stop_rgba(0, 0.17, 0.18, 0.21, 0.96)

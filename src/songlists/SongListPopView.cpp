@@ -14,7 +14,7 @@ using namespace kit::ui;
 namespace {
 // The strip: its shelf picture fills it; the slots sit on the shelf, the close button above
 // the last slot's corner.
-constexpr double kSlotY = 30;
+constexpr double kSlotY = 22;
 constexpr double kSlotX = 15, kSlotPitch = 110;
 constexpr double kSlotWidth = 110, kSlotHeight = 110;
 // Inside a slot.
