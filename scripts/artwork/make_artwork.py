@@ -33,7 +33,9 @@ Styles:
             pressed (bool), unbound (bool: greyed, the account not connected)
   clock   the sleep timer's plate; options: on (bool)
   dial    a length of the sleep timer in a ring; options: text, on (bool)
-  dot     a page dot; options: color
+  dot     a page dot; options: color, size (its radius as a share of the side, 0.28)
+  navitem   an entry of the open main menu: a glyph over a caption; options: glyph, text,
+            pressed (bool)
   guide   a page of the first-run guide; options: glyph, title, text
   coach   a hint over the home page; options: spot (x, y, radius), arrow ("swipe", "tap",
           "drag"), text
@@ -354,6 +356,24 @@ ARTWORK = [
     *button_pair("btn_followed", 200, 48, "已关注", "dark", glyph="check"),
     *button_pair("more_btn_explain", 200, 48, "免责声明", "dark"),
     *button_pair("more_btn_evaluate", 200, 48, "去评分", "primary", glyph="star"),
+    # Main menu: the switch, the open bar and its three entries; the page indicator; the
+    # end-of-list tip.
+    ("nav_tools_btn_switch_normal", 84, 84, "round", {"glyph": "menu", "color": "#E8455CE6", "ring": "#FFFFFF"}),
+    ("nav_tools_btn_switch_pressed", 84, 84, "round", {"glyph": "menu", "color": "#C23A4DF2", "ring": "#FFFFFF"}),
+    ("nav_tools_bg", 365, 84, "panel", {"color": "#202227", "radius": 42, "border": "#454952"}),
+    *[row for name, text, glyph in (("my", "我的", "person"), ("offline", "离线", "download"),
+                                    ("more", "设置", "gear"))
+      for row in (("nav_tools_btn_%s_normal" % name, 56, 46, "navitem", {"text": text, "glyph": glyph}),
+                  ("nav_tools_btn_%s_pressed" % name, 56, 46, "navitem", {"text": text, "glyph": glyph,
+                                                                          "pressed": True}))],
+    ("nav_ui_bg", 165, 39, "panel", {"color": "#202227", "radius": 19, "border": "#3A3D45"}),
+    ("nav_ui_dot", 15, 15, "dot", {"color": "#6B707A"}),
+    ("nav_ui_select", 15, 15, "dot", {"color": "#E8455C", "size": 0.42}),
+    ("playrecord_prompt_last.png", 156, 16, "label", {"text": "已经到底了", "color": "#8A8F99", "size": 12}),
+    # Song-list name dialog: its panel, the name field and the create button.
+    ("songlist_edit_bg", 424, 306, "panel", {"radius": 12}),
+    ("songlist_edit_input_bg", 340, 44, "panel", {"radius": 6, "color": "#F7F8FA"}),
+    *button_pair("prompt-box_btn_create", 81, 42, "创建", "primary"),
 ]
 
 
@@ -604,7 +624,34 @@ def glyph_grid(ctx, cx, cy, s):
             ctx.fill()
 
 
+def glyph_menu(ctx, cx, cy, s):
+    ctx.set_line_width(max(1.5, s * 0.11))
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    for dy in (-0.26, 0.0, 0.26):
+        ctx.move_to(cx - s * 0.32, cy + dy * s)
+        ctx.line_to(cx + s * 0.32, cy + dy * s)
+    ctx.stroke()
+
+
+def glyph_gear(ctx, cx, cy, s):
+    teeth = 8
+    outer, inner = s * 0.42, s * 0.32
+    ctx.new_path()
+    for i in range(teeth * 2):
+        a0 = math.pi * 2 * i / (teeth * 2)
+        a1 = math.pi * 2 * (i + 1) / (teeth * 2)
+        r = outer if i % 2 == 0 else inner
+        ctx.arc(cx, cy, r, a0, a1)
+    ctx.close_path()
+    ctx.new_sub_path()
+    ctx.arc_negative(cx, cy, s * 0.14, 2 * math.pi, 0)
+    ctx.close_path()
+    ctx.fill()
+
+
 GLYPHS = {
+    "menu": glyph_menu,
+    "gear": glyph_gear,
     "close": glyph_close,
     "check": glyph_check,
     "play": glyph_play,
@@ -940,7 +987,7 @@ def style_dial(ctx, w, h, opts):
 
 
 def style_dot(ctx, w, h, opts):
-    ctx.arc(w / 2.0, h / 2.0, min(w, h) * 0.28, 0, 2 * math.pi)
+    ctx.arc(w / 2.0, h / 2.0, min(w, h) * opts.get("size", 0.28), 0, 2 * math.pi)
     ctx.set_source_rgb(*hex_color(opts.get("color", "#C9CDD3")))
     ctx.fill()
 
@@ -1048,9 +1095,21 @@ def style_avatar(ctx, w, h, opts):
     ctx.restore()
 
 
+def style_navitem(ctx, w, h, opts):
+    """An entry of the open main menu: a symbol over its name, warm when pressed."""
+    color = hex_color("#E8455C" if opts.get("pressed") else "#E8E3D3")
+    ctx.set_source_rgb(*color)
+    GLYPHS[opts["glyph"]](ctx, w / 2.0, h * 0.34, h * 0.56)
+    text = opts["text"]
+    set_font(ctx, fit_font(ctx, text, w - 4, 12, bold=True), bold=True)
+    ctx.set_source_rgb(*color)
+    draw_text_centered(ctx, text, w / 2.0, h * 0.84)
+
+
 STYLES = {
     "shelf": style_shelf,
     "slot": style_slot,
+    "navitem": style_navitem,
     "tab": style_tab,
     "avatar": style_avatar,
     "service": style_service,

@@ -6,6 +6,9 @@
 #include "src/app/RootPages.h"
 #include "src/browse/BootFigure.h"
 #include "src/browse/ImageLaucher.h"
+#include "src/browse/NavToolsLogic.h"
+#include "src/browse/NavToolsView.h"
+#include "src/browse/NavUI.h"
 #include "src/browse/NavView.h"
 #include "src/browse/SearchLogic.h"
 #include "src/browse/SearchView.h"
@@ -27,19 +30,6 @@ using namespace kit::ui;
 using kit::Value;
 
 namespace {
-
-// Stands in for the page indicator until its own interface ("NavUI") is built: an empty strip
-// at the indicator's place, so showing, fading and re-adding it already work. It shows nothing
-// and lies over the home page's bottom row, so it takes no touches.
-class PendingPageIndicator : public View {
-public:
-    explicit PendingPageIndicator(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
-    [[nodiscard]] std::string className() const override { return "PendingPageIndicator"; }
-};
-
-std::shared_ptr<View> loadIfBuilt(std::string_view name, const std::shared_ptr<Responder>& owner) {
-    return InterfaceBuilder::has(name) ? InterfaceBuilder::loadFirst(name, owner) : nullptr;
-}
 
 // The start-up no-network view: the no-network placeholder over the whole screen, its
 // refresh button wired to the owner's fresh and its offline button to gotoOffline.
@@ -93,7 +83,6 @@ int MVRootViewController::landscapeOrientation() {
 
 void MVRootViewController::viewDidLoad() {
     (void)kRegistered;
-    auto& hooks = rootHooks();
     // No tab bar: the pages cover the whole screen, 20 points of it under the top edge
     // where the status bar was.
     tabBar()->setHidden(true);
@@ -102,11 +91,9 @@ void MVRootViewController::viewDidLoad() {
     content->setFrame({0, -20, f.width(), f.height() + 69});
     // The search toolbar's and the main menu's logic.
     searchLogic_ = SearchLogic::create(self());
-    if (hooks.makeNavToolsLogic) navToolsLogic_ = hooks.makeNavToolsLogic(*this);
+    navToolsLogic_ = NavToolsLogic::initWithViewController(self());
     noNetWorkView_ = InterfaceBuilder::loadFirst("NoNetworkView", self());
-    navUI_ = loadIfBuilt("NavUI", self());
-    // SEAM(page indicator): the stand-in until "NavUI" is registered.
-    if (!navUI_) navUI_ = std::make_shared<PendingPageIndicator>(kNavUIFrame);
+    navUI_ = NavUI::fromInterface(self());
     navUI_->setFrame(kNavUIFrame);
     // Nothing to show at all: no network and no home page kept from an earlier run.
     if (noNetWorkView_ && !Tools::isNetworkAvailable() && !StorageTools::valueForKey("recommend_cache")) {
@@ -146,9 +133,8 @@ void MVRootViewController::viewWillAppear(bool) {
 
 void MVRootViewController::viewWillDisappear(bool) {
     stopObserving();
-    auto& hooks = rootHooks();
     if (searchLogic_) searchLogic_->removeSearchViewDelegate();
-    if (hooks.navToolsAction) hooks.navToolsAction(*this, false);
+    if (navToolsLogic_) navToolsLogic_->action(false);
 }
 
 void MVRootViewController::observe(const char* name, void (MVRootViewController::*handler)()) {
@@ -167,7 +153,7 @@ void MVRootViewController::stopObserving() {
 }
 
 void MVRootViewController::viewDidUnload() {
-    if (auto fn = rootHooks().setNavToolShown) fn(*this, false);
+    if (navToolsLogic_) navToolsLogic_->navToolsView()->removeFromSuperview();
     navToolsLogic_.reset();
     searchLogic_.reset();
     imageLaucher_.reset();
@@ -183,7 +169,7 @@ void MVRootViewController::didRotateFromInterfaceOrientation(InterfaceOrientatio
 
 void MVRootViewController::touchesEnded(const Touch&) {
     // A touch that reaches the root missed the menu: it closes.
-    if (auto fn = rootHooks().navToolsAction) fn(*this, false);
+    if (navToolsLogic_) navToolsLogic_->action(false);
 }
 
 // ---- Pages
@@ -222,7 +208,7 @@ void MVRootViewController::handleGesture(const kit::Dictionary& userInfo) {
 
 void MVRootViewController::animationDidStop(LayerAnimation&, bool finished) {
     if (!finished || !navUI_) return;
-    if (auto fn = rootHooks().navUIFreshUI) fn(*navUI_, currentIndex_);
+    navUI_->freshUI(currentIndex_);
 }
 
 // ---- Page indicator
@@ -244,15 +230,19 @@ void MVRootViewController::removeNavView() {
 // ---- Main menu
 
 void MVRootViewController::showNavTool() {
-    if (auto fn = rootHooks().setNavToolShown) fn(*this, true);
+    if (navToolsLogic_) navToolsLogic_->navToolsView()->setHidden(false);
 }
 
 void MVRootViewController::hideNavTool() {
-    if (auto fn = rootHooks().setNavToolShown) fn(*this, false);
+    if (navToolsLogic_) navToolsLogic_->navToolsView()->setHidden(true);
 }
 
 void MVRootViewController::enterBackground() {
-    if (auto fn = rootHooks().navToolsEnterBackground) fn(*this);
+    if (!navToolsLogic_) return;
+    // Back at a side edge, open or closed as it was.
+    const Point origin = navToolsLogic_->navToolsView()->frame().origin;
+    navToolsLogic_->showEndView({origin.x, origin.y + 42});
+    navToolsLogic_->action(navToolsLogic_->isExpand());
 }
 
 // ---- The no-network view

@@ -21,6 +21,8 @@ namespace qelu {
 
 class BootFigure;
 class ImageLaucher;
+class NavToolsLogic;
+class NavUI;
 class NavView;
 class SearchLogic;
 
@@ -87,14 +89,13 @@ public:
 
     // ---- Parts, for the areas that work with the root
     [[nodiscard]] const std::shared_ptr<kit::ui::View>& noNetWorkView() const { return noNetWorkView_; }
-    [[nodiscard]] const std::shared_ptr<kit::ui::View>& navUI() const { return navUI_; }
+    [[nodiscard]] const std::shared_ptr<NavUI>& navUI() const { return navUI_; }
     [[nodiscard]] const std::shared_ptr<NavView>& navView() const { return navView_; }
     [[nodiscard]] const std::shared_ptr<BootFigure>& bootFigure() const { return bootFigure_; }
     [[nodiscard]] const std::shared_ptr<ImageLaucher>& imageLaucher() const { return imageLaucher_; }
     // The search toolbar's logic while the pages are on top.
     [[nodiscard]] const std::shared_ptr<SearchLogic>& searchLogic() const { return searchLogic_; }
-    // The main-menu logic the hooks made (see RootHooks), kept alive here.
-    [[nodiscard]] const std::shared_ptr<void>& navToolsLogic() const { return navToolsLogic_; }
+    [[nodiscard]] const std::shared_ptr<NavToolsLogic>& navToolsLogic() const { return navToolsLogic_; }
 
 private:
     [[nodiscard]] std::shared_ptr<MVRootViewController> self();
@@ -105,9 +106,9 @@ private:
     int currentIndex_ = 0;
     int orientation_ = 4;
     std::shared_ptr<SearchLogic> searchLogic_;
-    std::shared_ptr<void> navToolsLogic_;
+    std::shared_ptr<NavToolsLogic> navToolsLogic_;
     std::shared_ptr<kit::ui::View> noNetWorkView_;
-    std::shared_ptr<kit::ui::View> navUI_;
+    std::shared_ptr<NavUI> navUI_;
     std::shared_ptr<NavView> navView_;
     std::shared_ptr<BootFigure> bootFigure_;
     std::shared_ptr<ImageLaucher> imageLaucher_;

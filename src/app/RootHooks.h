@@ -1,6 +1,6 @@
 #pragma once
-// What the root page controller needs from parts of the app that are built around it: the
-// floating main menu, the page indicator, the song-list popup and the offline cache screen.
+// What the root page controller and its main menu need from parts of the app that are built
+// around them: the song-list popup, the offline cache screen and the personal page.
 // Each is one slot; an empty slot does nothing (or answers "none"), so the root runs before
 // those parts exist, and tests fill the slots to watch. When a part lands it fills its slot,
 // or replaces the slot's call in the root with a direct one. The slots live in a process-wide
@@ -16,26 +16,14 @@ class ViewController;
 
 namespace qelu {
 
-class MVRootViewController;
-
 struct RootHooks {
-    // SEAM(main menu): a NavToolsLogic made with the root as its controller; the root keeps it
-    // alive for as long as it lives (MVRootViewController::navToolsLogic).
-    std::function<std::shared_ptr<void>(MVRootViewController&)> makeNavToolsLogic;
-    // action: expand (true) or collapse (false).
-    std::function<void(MVRootViewController&, bool expand)> navToolsAction;
-    // Entering the background: showEndView at (x, y + 42) of the menu button's origin, then
-    // action with isExpand.
-    std::function<void(MVRootViewController&)> navToolsEnterBackground;
-    // showNavTool / hideNavTool: the menu button shown or hidden.
-    std::function<void(MVRootViewController&, bool shown)> setNavToolShown;
-
-    // SEAM(page indicator): NavUI freshUI with the page index now selected.
-    std::function<void(kit::ui::View& navUI, int index)> navUIFreshUI;
     // SEAM(song-list popup): SongListManager sharedInstance dismissSongListView.
     std::function<void()> dismissSongListView;
     // SEAM(offline cache screen): a new OfflineViewController from its interface file.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
+    // SEAM(personal page): a new MyViewController from its interface file (the main menu's
+    // entry for a logged-in user).
+    std::function<std::shared_ptr<kit::ui::ViewController>()> makeMyViewController;
 };
 
 // The process-wide slots.

@@ -1,9 +1,9 @@
 #pragma once
 // What the browsing pages need from parts of the app that are built around them: the
-// song-list store and its popup with the drag-to-add, quick play, the offline cache screen
-// and the root page controller's page indicator. Each is one slot; an empty slot does
-// nothing, so the pages run before those parts exist, and tests fill the slots to watch. The
-// slots live in a process-wide instance that test environments reset.
+// song-list store and its popup with the drag-to-add, quick play and the offline cache
+// screen. Each is one slot; an empty slot does nothing, so the pages run before those parts
+// exist, and tests fill the slots to watch. The slots live in a process-wide instance that
+// test environments reset.
 
 #include "kit/ui/Geometry.h"
 
@@ -47,10 +47,6 @@ struct BrowseHooks {
 
     // ---- The offline cache screen, presented modally by the caller.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
-
-    // ---- The root page controller's page indicator, shown while a list scrolls.
-    std::function<void()> addNavView;
-    std::function<void()> removeNavView;
 };
 
 // The process-wide slots.

@@ -2,6 +2,7 @@
 
 #include "src/protocol/Tools.h"
 #include "src/settings/UMGridViewCell.h"
+#include "src/widgets/NoContentView.h"
 
 #include "kit/base/Config.h"
 #include "kit/runtime/Application.h"
@@ -22,33 +23,6 @@ using kit::Value;
 namespace {
 
 constexpr double kFixedButtonExtraHeight = 8;
-
-// SEAM(no-content view): stands in for NoContentView noContentViewWithTarget:action: until
-// the shared placeholder is built: the same size, picture and refresh button, so the wall's
-// no-content state already works.
-class PendingNoContentView : public View {
-public:
-    static inline const Size kSize{237, 253};
-    explicit PendingNoContentView(std::function<void()> action) : View(Rect{{0, 0}, kSize}) {
-        auto picture = Image::named("no-content.png");
-        auto image = std::make_shared<ImageView>(picture);
-        const Size p = image->frame().size;
-        image->setFrame({(kSize.width - p.width) / 2, 0, p.width, p.height});
-        addSubview(image);
-        refresh_ = Button::buttonWithType(ButtonType::Custom);
-        refresh_->setFrame({0, 202, 237, 57});
-        refresh_->setImage(Image::named("no-network_btn_refresh_normal.png"), ControlStateNormal);
-        refresh_->setImage(Image::named("no-network_btn_refresh_pressed.png"), ControlStateHighlighted);
-        refresh_->addAction(ControlEventTouchUpInside, [action = std::move(action)](Control&, const Touch*) {
-            if (action) action();
-        });
-        addSubview(refresh_);
-    }
-    [[nodiscard]] std::string className() const override { return "NoContentView"; }
-
-private:
-    std::shared_ptr<Button> refresh_;
-};
 
 } // namespace
 
@@ -162,7 +136,7 @@ void UMGridView::loadDidFail(kit::PromotionGridView&, const kit::ServiceError&) 
 void UMGridView::showNoContentView() {
     removeNoContentView();
     std::weak_ptr<UMGridView> weak = std::static_pointer_cast<UMGridView>(sharedFromThis());
-    auto placeholder = std::make_shared<PendingNoContentView>([weak] {
+    auto placeholder = NoContentView::noContentViewWithTarget(weak, [weak] {
         if (auto self = weak.lock()) self->noContentAction();
     });
     const Rect b = bounds();

@@ -1,7 +1,8 @@
-#include "src/account/SinaWeibo.h"
 #include "src/app/AppDelegate.h"
+#include "src/account/SinaWeibo.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootHooks.h"
+#include "src/browse/NavToolsView.h"
 #include "src/browse/SearchView.h"
 #include "src/model/Video.h"
 #include "src/offline/DataManager.h"
@@ -28,6 +29,7 @@
 #include "kit/storage/Sqlite.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/InterfaceBuilder.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
 
@@ -140,10 +142,11 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
     std::map<std::string, std::vector<std::string>> seen;
     kit::NotificationCenter::defaultCenter().addObserver(
         lifetime_, "stopTimerUI", nullptr, [&](const kit::Notification&) { seen["stopTimerUI"] = done(); });
-    qelu::rootHooks().makeNavToolsLogic = [&](qelu::MVRootViewController&) {
-        seen["root set-up"] = done();
-        return std::shared_ptr<void>();
-    };
+    kit::ui::InterfaceBuilder::registerBuilder("NavToolsView",
+                                               [&](const std::shared_ptr<kit::ui::Responder>& owner) {
+                                                   seen["root set-up"] = done();
+                                                   return qelu::NavToolsView::interface(owner);
+                                               });
     // The root's appearance brings its home page with it, which takes the search toolbar.
     struct ToolbarProbe : qelu::SearchView {
         std::function<void()> moved;
@@ -161,6 +164,11 @@ TEST_F(AppDelegateTest, LaunchInAFreshHomeRunsTheStartUpSequence) {
         std::shared_ptr<ToolbarProbe> toolbar;
         ~ProbeGone() { toolbar->moved = nullptr; }
     } probeGone{toolbar};
+    struct MenuProbeGone {
+        ~MenuProbeGone() {
+            kit::ui::InterfaceBuilder::registerBuilder("NavToolsView", &qelu::NavToolsView::interface);
+        }
+    } menuProbeGone;
 
     auto d = launch();
     ASSERT_EQ(AppDelegate::shared(), d);
@@ -458,7 +466,8 @@ TEST_F(AppDelegateTest, WeChatAnswers) {
     // The real share panel, opened the way each page opens it; its close is what we watch.
     auto panel = qelu::ShareView::sharedInstance();
     int closes = 0;
-    kit::NotificationCenter::defaultCenter().addObserver(lifetime_, qelu::ShareView::kRemovedNotification, nullptr,
+    kit::NotificationCenter::defaultCenter().addObserver(lifetime_, qelu::ShareView::kRemovedNotification,
+                                                         nullptr,
                                                          [&](const kit::Notification&) { ++closes; });
 
     struct Case {
@@ -525,13 +534,15 @@ TEST_F(AppDelegateTest, OpenUrlReachesOnlyTheClientOfItsScheme) {
     auto session = d->sinaWeibo();
     session->logIn();
     ASSERT_TRUE(session->isSSOLoggingIn());
-    const std::string sina = "sinaweibosso." + config.text("sina_app_key") + "://response?sso_error_user_cancelled=1";
+    const std::string sina =
+        "sinaweibosso." + config.text("sina_app_key") + "://response?sso_error_user_cancelled=1";
     const std::string qqLogin =
         kit::QQLoginClient::loginScheme(config.text("qq_app_id")) + "://qzapp/auth?x=1";
     const std::string qqShare = kit::QQMessagingClient::shareScheme() + "://response_from_qq?x=1";
-    for (const std::string& url : {"http://127.0.0.1/" + wechat + "://platformId=wechat?seq=1",
-                                   std::string("sinaweibosso.1://platformId=wechat?sso_error_user_cancelled=1"),
-                                   std::string("other://x"), qqLogin, qqShare}) {
+    for (const std::string& url :
+         {"http://127.0.0.1/" + wechat + "://platformId=wechat?seq=1",
+          std::string("sinaweibosso.1://platformId=wechat?sso_error_user_cancelled=1"),
+          std::string("other://x"), qqLogin, qqShare}) {
         EXPECT_TRUE(app.handOffURL(url)) << url;
     }
     env_->settle();

@@ -1,10 +1,13 @@
+#include "src/app/MVRootViewController.h"
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
-#include "src/app/MVRootViewController.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/PendingPageViewController.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
+#include "src/browse/NavToolsLogic.h"
+#include "src/browse/NavToolsView.h"
+#include "src/browse/NavUI.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
@@ -47,7 +50,6 @@ protected:
         test_support::markGuidesSeen();
         auto& hooks = qelu::rootHooks();
         hooks.dismissSongListView = [this] { ++popupDismissals; };
-        hooks.navUIFreshUI = [this](View&, int index) { indicatorPages.push_back(index); };
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -104,7 +106,6 @@ protected:
     std::shared_ptr<MVRootViewController> root;
     TouchDriver touches;
     int popupDismissals = 0;
-    std::vector<int> indicatorPages;
 };
 
 TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
@@ -163,8 +164,7 @@ TEST_F(RootTest, SwipesSwitchPagesWithWrapAroundAndAMoveInTransition) {
         // The indicator is back on top, and learns the page once the transition has run.
         EXPECT_EQ(indexInRoot(root->navUI()), int(root->view()->subviews().size()) - 1);
         wait(0.6);
-        ASSERT_FALSE(indicatorPages.empty());
-        EXPECT_EQ(indicatorPages.back(), step.page);
+        EXPECT_EQ(root->navUI()->selectnumber(), step.page);
         EXPECT_EQ(popupDismissals, changes) << "every page change closes the song-list popup";
     }
     EXPECT_EQ(shownPage(), "RandomWatchViewController");
@@ -219,24 +219,18 @@ TEST_F(RootTest, NotificationsReachTheRootOnlyWhileItIsShown) {
     post("handleGesture", {{"direction", 2}});
     EXPECT_EQ(root->currentIndex(), 1);
 
-    // Menu notifications and the background go to the menu's slots.
-    std::vector<std::string> menu;
-    auto& hooks = qelu::rootHooks();
-    hooks.setNavToolShown = [&](MVRootViewController&, bool shown) {
-        menu.push_back(shown ? "show" : "hide");
-    };
-    hooks.navToolsEnterBackground = [&](MVRootViewController&) { menu.push_back("background"); };
-    hooks.navToolsAction = [&](MVRootViewController&, bool expand) {
-        menu.push_back(expand ? "open" : "close");
-    };
+    // The menu's notifications hide and show its button.
+    auto menu = root->navToolsLogic();
+    ASSERT_TRUE(menu);
     post("hideNavTool");
+    EXPECT_TRUE(menu->navToolsView()->isHidden());
     post("showNavTool");
-    post(kit::ApplicationDidEnterBackgroundNotification);
-    EXPECT_EQ(menu, (std::vector<std::string>{"hide", "show", "background"}));
+    EXPECT_FALSE(menu->navToolsView()->isHidden());
     // Leaving closes the menu.
+    menu->action(true);
     window->setRootViewController(nullptr);
-    EXPECT_EQ(menu.back(), "close");
-    hooks = {};
+    EXPECT_FALSE(menu->isExpand());
+    EXPECT_TRUE(menu->masterView()->isHidden());
 }
 
 TEST_F(RootTest, RatingPromptComesAfterTwentyLaunchesAndRestartsTheCount) {
@@ -313,7 +307,8 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
         // The login sheet (type 0: its login form) over the root.
         auto sheet = qelu::AccountLogicView::sharedInstance();
         std::vector<int> loginSheets;
-        if (sheet->superviewPtr() == root->view().get() && !sheet->loginView()->isHidden()) loginSheets.push_back(0);
+        if (sheet->superviewPtr() == root->view().get() && !sheet->loginView()->isHidden())
+            loginSheets.push_back(0);
         EXPECT_EQ(loginSheets, c.login);
         sheet->dismiss();
     }
@@ -322,8 +317,7 @@ TEST_F(RootTest, PromptAnswersFollowTheBoxTag) {
 TEST_F(RootTest, PageIndicatorShowsAtOnceAndFadesOutInPlace) {
     start();
     auto indicator = root->navUI();
-    // The stand-in shows nothing: a tap at its place (the home page's bottom row) reaches
-    // the page beneath, shown or faded.
+    // A tap at its place (the home page's bottom row) reaches the page beneath, shown or faded.
     auto catchesTaps = [&] {
         for (View* v = window->hitTest(centerOf(*indicator)); v; v = v->superviewPtr())
             if (v == indicator.get()) return true;
