@@ -13,8 +13,6 @@ struct AccountHooks {
     std::function<void()> uploadOfflinePlayRecord;
     // SEAM(play-history store): PlayRecordManager sharedInstance clearCache (log-off).
     std::function<void()> clearPlayHistoryCache;
-    // SEAM(song-list store): SongListManager sharedInstance forgetUserLists (log-off).
-    std::function<void()> forgetUserSongLists;
 };
 
 // The process-wide slots.

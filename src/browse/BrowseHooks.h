@@ -1,7 +1,7 @@
 #pragma once
-// What the browsing pages need from parts of the app that are built around them: the
-// song-list store and its popup with the drag-to-add, quick play and the offline cache
-// screen. Each is one slot; an empty slot does nothing, so the pages run before those parts
+// What the browsing pages need from parts of the app that are built around them: the offline
+// cache screen, and, for the category page until it calls the store itself, the song-list
+// store and its popup. Each is one slot; an empty slot does nothing, so the pages run before those parts
 // exist, and tests fill the slots to watch. The slots live in a process-wide instance that
 // test environments reset.
 
@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kit::ui {
 class View;
@@ -19,31 +18,18 @@ class ViewController;
 
 namespace qelu {
 
-class SongList;
 class Video;
-using SongListPtr = std::shared_ptr<SongList>;
 
 struct BrowseHooks {
-    // ---- The song-list popup and the drop of a dragged MV.
+    // ---- SEAM(song-list popup): the category page's way to the song-list store until it
+    // calls the store itself (the home page, the chart and the drag already do).
     std::function<void(const std::shared_ptr<kit::ui::View>& host, double bottomOffset)> showSongListView;
     std::function<void()> dismissSongListView;
     std::function<void(const std::string& flvid)> doCheckVideo;
     std::function<void(kit::ui::Point topLeft)> onThumbMoved;
     std::function<void(const std::shared_ptr<kit::ui::View>& thumb, const std::shared_ptr<Video>& video)>
         onThumbMoveEnd;
-
-    // ---- The song-list store: fetch the user's lists when it holds none yet.
     std::function<void()> doGetAllSongListIfEmpty;
-
-    // ---- SEAM(song-list store): quick play from the search toolbar.
-    // Whether the song-list popup is up (its content view has a superview).
-    std::function<bool()> isSongListViewShown;
-    // The user's lists as the store holds them now.
-    std::function<std::vector<SongListPtr>()> songlists;
-    // The popup hides this mask when it closes.
-    std::function<void(const std::shared_ptr<kit::ui::View>& mask)> setSongListMaskView;
-    // quickPlay: play one of the user's lists from the host screen.
-    std::function<void(const std::shared_ptr<kit::ui::ViewController>& host)> quickPlay;
 
     // ---- The offline cache screen, presented modally by the caller.
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
@@ -52,7 +38,7 @@ struct BrowseHooks {
 // The process-wide slots.
 [[nodiscard]] BrowseHooks& browseHooks();
 
-// The calls the pages make through the slots (an empty slot: nothing).
+// The category page's close of the song-list popup, through its slot (empty: nothing).
 void dismissSongListView();
 // The root page controller's page indicator, while a page's list moves.
 void rootAddNavView();

@@ -10,6 +10,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Date.h"
 #include "kit/base/Strings.h"
@@ -331,7 +332,7 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
     entry.videos = {video};
     entry.index = 0;
     PlayerEntrySequence::fillQueue(entry);
-    dismissSongListView();
+    SongListManager::sharedInstance()->dismissSongListView();
     PlayerEntrySequence::presentPlayer(self());
 }
 

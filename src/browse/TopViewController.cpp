@@ -12,6 +12,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
@@ -143,8 +144,7 @@ void TopViewController::viewWillAppear(bool) {
     addNotification();
     view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
-    // SEAM(song-list store): SongListManager doGetAllSongList when it holds no lists.
-    if (auto fn = browseHooks().doGetAllSongListIfEmpty) fn();
+    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
     // An answer dropped while the page was away would leave an empty chart with nothing to
     // ask again: ask again now. One still on its way reaches the page by itself.
     const bool lost =
@@ -486,7 +486,7 @@ void TopViewController::goToPlayer(Button& button) {
         entry.index = row;
         PlayerEntrySequence::fillQueue(entry);
         PlayListManager::sharedInstance()->updatePlayList();
-        dismissSongListView();
+        SongListManager::sharedInstance()->dismissSongListView();
         PlayerEntrySequence::presentPlayer(self());
     }
     kit::Analytics::shared().event("rankSelect", std::to_string(row));

@@ -10,6 +10,7 @@
 #include "src/protocol/Tools.h"
 #include "src/settings/SettingsPanelParts.h"
 #include "src/share/ShareView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Text.h"
 #include "kit/services/Analytics.h"
@@ -192,7 +193,7 @@ void AccountManager::clickLogoffBtn() {
     if (auto& clear = accountHooks().clearPlayHistoryCache) clear();
     StorageTools::cleanCurrentUserInfo();
     // The next person on this device must not see the previous user's song lists.
-    if (auto& forget = accountHooks().forgetUserSongLists) forget();
+    SongListManager::sharedInstance()->forgetUserLists();
     // The page replaces this panel: the toast goes on the page, where it stays visible.
     auto page = vcM();
     if (auto d = accountManagerDelegate_.lock()) d->logoff();

@@ -10,6 +10,7 @@
 #include "src/account/RegesterView.h"
 #include "src/account/SinaWeibo.h"
 #include "src/share/ShareView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
@@ -42,14 +43,15 @@ TEST_F(AccountManagerTest, LogOffClearsTheAccountAndKeepsTheConnections) {
     connectSina();
     connectRenren();
     kit::CookieStore::shared()->setCookie({.name = "PHPSESSID", .value = "abc", .domain = "127.0.0.1"});
-    // What the play history and the song-list store are asked, and when.
+    // What the play history is asked, and when.
     std::vector<std::string> calls;
     qelu::accountHooks().clearPlayHistoryCache = [&] {
         calls.push_back("history of " + StorageTools::stringForKey("userid").value_or("nobody"));
     };
-    qelu::accountHooks().forgetUserSongLists = [&] {
-        calls.push_back(std::string("song lists, logged in ") + (qelu::Tools::isLogined() ? "yes" : "no"));
-    };
+    // The song-list store holds this user's lists.
+    auto store = qelu::SongListManager::sharedInstance();
+    store->doGetAllSongList();
+    ASSERT_TRUE(until([&] { return !store->songlists().empty(); }));
 
     openPage();
     ASSERT_TRUE(account().isLoginForm());
@@ -59,7 +61,8 @@ TEST_F(AccountManagerTest, LogOffClearsTheAccountAndKeepsTheConnections) {
     kit::Analytics::shared().clearRecords();
 
     tap(*account().loginBtn());
-    EXPECT_EQ(calls, (std::vector<std::string>{"history of 8801", "song lists, logged in no"}));
+    EXPECT_EQ(calls, std::vector<std::string>{"history of 8801"});
+    EXPECT_TRUE(store->songlists().empty()) << "the next person never sees them";
     EXPECT_FALSE(qelu::Tools::isLogined());
     for (const char* key : {"userid", "nickname", "ufaceurl", "user_hex", "fav_like_video_dbid"})
         EXPECT_FALSE(StorageTools::valueForKey(key)) << key;

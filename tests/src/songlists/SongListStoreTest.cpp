@@ -105,9 +105,10 @@ TEST_F(SongListTest, TheDevserverSendsTheDefaultListLastAndKeepsNineAtMost) {
     ASSERT_FALSE(ids().empty());
     EXPECT_EQ(ids().front(), "-1");
     const std::size_t before = ids().size();
-    for (std::size_t i = before; i < 10; ++i)
+    for (std::size_t i = before; i < 10; ++i) {
         s->doCreateSongList("歌单" + std::to_string(i));
-    ASSERT_TRUE(idle());
+        ASSERT_TRUE(idle()); // one at a time: the server keeps them in the order it got them
+    }
     loadLists();
     EXPECT_EQ(ids().size(), 9u);
     EXPECT_EQ(ids().front(), "-1");
@@ -279,12 +280,13 @@ TEST_F(SongListTest, MVsForTheDefaultListWaitForTheListsThenGoOutOnceEach) {
 
     devserver::installSongListApi(*server_);
     loadLists();
-    const auto adds = sent("add_song");
-    ASSERT_EQ(adds.size(), 2u);
-    EXPECT_EQ(adds[0].param("flvid"), mv(0).flvid);
-    EXPECT_EQ(adds[1].param("flvid"), mv(1).flvid);
-    for (const auto& a : adds)
+    // Sent in queue order; two requests at once may reach the server either way round.
+    std::multiset<std::string> added;
+    for (const auto& a : sent("add_song")) {
+        added.insert(a.param("flvid").value_or("?"));
         EXPECT_EQ(a.param("songlist_id"), "-1");
+    }
+    EXPECT_EQ(added, (std::multiset<std::string>{mv(0).flvid, mv(1).flvid}));
     EXPECT_TRUE(s->waitAddSongs().empty());
     EXPECT_EQ(s->task(), SongListManager::TaskNone);
     loadLists();
