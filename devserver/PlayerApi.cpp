@@ -42,19 +42,6 @@ kit::Array videos(const Catalogue& c, const std::vector<std::string>& flvids, st
     return out;
 }
 
-// A song list that no test described: a seeded pick of 5 to 40 MVs, the same on every run.
-std::vector<std::string> seededSonglist(const Catalogue& c, std::string_view key) {
-    Seeded r(stableHash(key) ^ c.seed);
-    std::vector<std::string> out;
-    if (c.mvs.empty()) return out;
-    auto count = r.range(5, 40);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::string& id = c.mvs[std::size_t(r.next() % c.mvs.size())].flvid;
-        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
-    }
-    return out;
-}
-
 Reply playAddress(Server& server, const Request& req) {
     std::string_view rest = req.wildcard;
     if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
@@ -121,17 +108,6 @@ void installPlayerApi(Server& server) {
         if (!flvid) return badParamsReply();
         const Catalogue& c = r.server.catalogue();
         return page(r, videos(c, guessList(c, *flvid), r.server.baseUrl()));
-    });
-
-    server.handle("get_songlist_videos", [](const ApiRequest& r) {
-        auto listId = r.param("songlist_id");
-        auto userId = r.param("user_id");
-        if (!listId || !userId) return badParamsReply();
-        const Catalogue& c = r.server.catalogue();
-        std::string key = *userId + "/" + *listId;
-        const kit::Value* named = c.extra("songlist_videos", key);
-        std::vector<std::string> ids = named ? textList(named) : seededSonglist(c, key);
-        return page(r, videos(c, ids, r.server.baseUrl()));
     });
 
     server.handle("get_record_videos", [](const ApiRequest& r) {

@@ -1,14 +1,11 @@
 #pragma once
 // The requests of the player and its queue: the video-address server's play address
 // ("/mobile/<flvid>/?src=3gapi") and the queue's page requests ("get_guess_videos",
-// "get_songlist_videos", "get_record_videos").
+// "get_record_videos"; a song list's pages, "get_songlist_videos", are SongListApi's).
 //
 // Sample data they read from Catalogue::extras (tests may set them inside withCatalogue):
 //   "rfiles_qualities": {flvid: ["wvga", "vga", ...]}   the streams a play address lists, in
 //                                                       reply order; all three when absent
-//   "songlist_videos":  {"<user_id>/<songlist_id>": [flvid, ...]}
-//                                                       a song list's MVs; a list not named
-//                                                       here gets a seeded one
 //   "records":          {user_id: [{"flvid": ..., "history_time": "75"}, ...]}
 //                                                       a user's play history, newest first;
 //                                                       empty when absent

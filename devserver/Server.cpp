@@ -13,6 +13,7 @@
 #include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
 #include "devserver/SongListPageApi.h"
+#include "devserver/SongListApi.h"
 #include "devserver/WeiboApi.h"
 
 #include "kit/base/Config.h"
@@ -557,6 +558,7 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installPeripheryApi(*this);
     installHistoryApi(*this);
     installSongListPageApi(*this);
+    installSongListApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

@@ -325,6 +325,17 @@ ARTWORK = [
     # Search page: the no-result panel's line over its recommendations.
     ("search_no_result", 500, 56, "label", {"text": "没有找到相关的MV，看看大家都在看的吧", "color": "#8A8F99",
                                             "size": 20}),
+    # Song-list popup: the shelf, a list's slot (normal, under the finger), an empty slot, the
+    # mark of a list that holds the MV, and the play and close buttons.
+    ("shortcut_bg", 1024, 150, "shelf", {}),
+    ("shortcut_btn_menu_bg_normal", 100, 100, "slot", {}),
+    ("shortcut_btn_menu_bg_pressed", 100, 100, "slot", {"pressed": True}),
+    ("shortcut_btn_menu_site", 100, 100, "slot", {"empty": True}),
+    ("shortcut_icon_added", 24, 24, "round", {"glyph": "check", "color": "#E8455C", "ring": "#FFFFFF"}),
+    ("shortcut_btn_play_normal", 44, 44, "round", {"glyph": "play", "color": "#E8455CE6"}),
+    ("shortcut_btn_play_pressed", 44, 44, "round", {"glyph": "play", "color": "#B8354A"}),
+    ("shortcut_btn_close_normal", 30, 30, "round", {"glyph": "close", "color": "#3A3D45", "ring": "#5A5E68"}),
+    ("shortcut_btn_close_pressed", 30, 30, "round", {"glyph": "close", "color": "#E8455C"}),
     # Settings panels share one dark, warm background.
     ("more_bg.png", 64, 64, "fill", {"color": "#2B201C"}),
     # Sleep panel: check boxes, the network icon, the clock behind the five lengths, the
@@ -967,6 +978,59 @@ def style_cover(ctx, w, h, opts):
             rounded_rect(ctx, x, y, tile_w, tile_h, 6)
             ctx.set_source_rgba(0.91, 0.27, 0.36, alpha if (row + col) % 3 == 0 else alpha * 0.5)
             ctx.fill()
+def style_shelf(ctx, w, h, opts):
+    """The song-list popup's shelf: a dark band with a rounded top and a warm edge."""
+    top = 10.0
+    rounded_rect(ctx, 4, top, w - 8, h - top + 12, 14)
+    gradient = cairo.LinearGradient(0, top, 0, h)
+    gradient.add_color_stop_rgba(0, 0.17, 0.18, 0.21, 0.96)
+    gradient.add_color_stop_rgba(1, 0.09, 0.10, 0.12, 0.96)
+    ctx.set_source(gradient)
+    ctx.fill()
+    ctx.set_source_rgb(*ACCENT)
+    ctx.rectangle(24, top, w - 48, 2)
+    ctx.fill()
+
+
+def glyph_note(ctx, cx, cy, s):
+    """Two quavers joined by a beam."""
+    ctx.set_line_width(s * 0.12)
+    for dx in (-0.45, 0.35):
+        ctx.arc(cx + dx * s, cy + 0.45 * s, s * 0.2, 0, 2 * math.pi)
+        ctx.fill()
+        ctx.move_to(cx + dx * s + s * 0.17, cy + 0.45 * s)
+        ctx.line_to(cx + dx * s + s * 0.17, cy - 0.45 * s + (0.12 * s if dx > 0 else 0))
+        ctx.stroke()
+    ctx.move_to(cx - 0.28 * s, cy - 0.5 * s)
+    ctx.line_to(cx + 0.55 * s, cy - 0.35 * s)
+    ctx.set_line_width(s * 0.2)
+    ctx.stroke()
+
+
+def style_slot(ctx, w, h, opts):
+    """A slot of the song-list popup: a card with a note over the space where its name and
+    count are written; an empty slot is a dashed outline with a plus."""
+    if opts.get("empty"):
+        rounded_rect(ctx, 2, 2, w - 4, h - 4, 10)
+        ctx.set_dash([5, 4])
+        ctx.set_line_width(1.5)
+        ctx.set_source_rgba(1, 1, 1, 0.28)
+        ctx.stroke()
+        ctx.set_dash([])
+        ctx.set_source_rgba(1, 1, 1, 0.28)
+        glyph_plus(ctx, w / 2.0, h / 2.0, 14)
+        return
+    pressed = opts.get("pressed")
+    rounded_rect(ctx, 1, 1, w - 2, h - 2, 10)
+    ctx.set_source_rgb(*(hex_color("#4A3036") if pressed else hex_color("#30333B")))
+    ctx.fill_preserve()
+    ctx.set_line_width(3 if pressed else 1)
+    ctx.set_source_rgb(*(ACCENT if pressed else hex_color("#454952")))
+    ctx.stroke()
+    ctx.set_source_rgb(*(WHITE if pressed else ACCENT))
+    glyph_note(ctx, w / 2.0, 30, 18)
+
+
 def style_clock(ctx, w, h, opts):
     """The sleep clock's plate: warm when the timer is on, dimmed when off."""
     on = opts.get("on", False)
@@ -1118,6 +1182,8 @@ def style_navitem(ctx, w, h, opts):
 
 
 STYLES = {
+    "shelf": style_shelf,
+    "slot": style_slot,
     "navitem": style_navitem,
     "tab": style_tab,
     "avatar": style_avatar,

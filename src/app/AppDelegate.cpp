@@ -17,6 +17,7 @@
 #include "src/services/SwitchManager.h"
 #include "src/services/VVTools.h"
 #include "src/share/ShareView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Config.h"
 #include "kit/base/FileIO.h"
@@ -77,8 +78,11 @@ void pauseAllDownload() {
 void resumeAllDownloadPassivePause() {
     DataManager::sharedInstance()->resumeAllDownloadPassivePause();
 }
-// SEAM(song-list store): doGetAllSongList, then doGetMoodTags.
-void fetchSongListsAndMoodTags() {}
+void fetchSongListsAndMoodTags() {
+    auto store = SongListManager::sharedInstance();
+    store->doGetAllSongList();
+    store->doGetMoodTags();
+}
 
 } // namespace
 

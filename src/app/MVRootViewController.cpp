@@ -16,6 +16,7 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
+#include "src/songlists/SongListManager.h"
 #include "src/widgets/NoNetView.h"
 
 #include "kit/device/Device.h"
@@ -182,7 +183,8 @@ void MVRootViewController::setSelectedIndex(int index) {
     if (index >= kRootPageCount) index = 0;
     currentIndex_ = index;
     TabBarController::setSelectedIndex(index);
-    if (auto fn = rootHooks().dismissSongListView) fn();
+    // A song-list popup never survives a page change.
+    SongListManager::sharedInstance()->dismissSongListView();
 }
 
 void MVRootViewController::handleGesture(const kit::Dictionary& userInfo) {

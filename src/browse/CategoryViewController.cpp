@@ -1,12 +1,13 @@
 #include "src/browse/CategoryViewController.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/PageNotifications.h"
+#include "src/browse/RootNavView.h"
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
 #include "src/offline/OfflineViewController.h"
+#include "src/songlists/SongListManager.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
@@ -194,8 +195,7 @@ void CategoryViewController::viewWillAppear(bool) {
     addNotification();
     view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
-    // SEAM(song-list store): SongListManager doGetAllSongList when it holds no lists.
-    if (auto fn = browseHooks().doGetAllSongListIfEmpty) fn();
+    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
     // A first page cancelled as the page went away gives no answer ever: ask again.
     if (categorySV_->firstPageCancelled()) categorySV_->addMVItemViewWithPage(1);
 }
@@ -484,7 +484,7 @@ void CategoryViewController::gotoPlayer(const VideoPtr& video) {
     entry.index = 0;
     PlayerEntrySequence::fillQueue(entry);
     PlayListManager::sharedInstance()->updatePlayList();
-    dismissSongListView();
+    SongListManager::sharedInstance()->dismissSongListView();
     PlayerEntrySequence::presentPlayer(self());
 }
 

@@ -1,7 +1,7 @@
 #include "src/browse/RecommendViewController.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/BrowseHooks.h"
+#include "src/browse/RootNavView.h"
 #include "src/browse/PageNotifications.h"
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
@@ -11,6 +11,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Date.h"
 #include "kit/base/Strings.h"
@@ -330,7 +331,7 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
     entry.videos = {video};
     entry.index = 0;
     PlayerEntrySequence::fillQueue(entry);
-    dismissSongListView();
+    SongListManager::sharedInstance()->dismissSongListView();
     PlayerEntrySequence::presentPlayer(self());
 }
 

@@ -1,11 +1,11 @@
 #include "src/browse/SearchLogic.h"
 
 #include "src/app/MVRootViewController.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/SearchItemView.h"
 #include "src/browse/SearchViewController.h"
 #include "src/model/SongList.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Strings.h"
 #include "kit/services/Analytics.h"
@@ -110,7 +110,7 @@ void SearchLogic::initSearchView(int n) {
 void SearchLogic::handleSingleFingerEvent() {
     maskView_->setHidden(true);
     SearchView::sharedInstance()->searchItemView()->textField()->resignFirstResponder();
-    dismissSongListView();
+    SongListManager::sharedInstance()->dismissSongListView();
 }
 
 // ---- Editing and suggestions
@@ -238,24 +238,23 @@ void SearchLogic::quickPlay() {
     }
     auto host = parentController_.lock();
     if (!host) return;
-    auto& hooks = browseHooks();
-    // SEAM(song-list store): the popup, the lists and the play itself belong to the store.
-    if (hooks.isSongListViewShown && hooks.isSongListViewShown()) {
+    auto store = SongListManager::sharedInstance();
+    if (store->isSongListViewShown()) {
         // A second press closes the popup.
         maskView_->setHidden(true);
-        dismissSongListView();
+        store->dismissSongListView();
         return;
     }
-    const auto lists = hooks.songlists ? hooks.songlists() : std::vector<SongListPtr>{};
+    const auto& lists = store->songlists();
     const bool onlyList = lists.size() == 1 && lists.front();
     if (!(onlyList && lists.front()->num == 0)) {
         host->view()->addSubview(maskView_);
         maskView_->setHidden(false);
-        if (hooks.setSongListMaskView) hooks.setSongListMaskView(maskView_);
+        store->setMaskView(maskView_);
         // One list with tracks plays at once: no popup to guard.
         if (onlyList) maskView_->setHidden(true);
     }
-    if (hooks.quickPlay) hooks.quickPlay(host);
+    store->quickPlay(host);
 }
 
 } // namespace qelu

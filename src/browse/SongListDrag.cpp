@@ -1,8 +1,8 @@
 #include "src/browse/SongListDrag.h"
 
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/RemoteImage.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Strings.h"
 #include "kit/ui/Image.h"
@@ -52,25 +52,24 @@ bool SongListDrag::begin(const Video& video, Point topLeft, const std::shared_pt
     thumb_->setFrame({topLeft.x, topLeft.y, kThumbSide, kThumbSide});
     thumb_->setHidden(false);
     accepted_ = true;
-    // SEAM(song-list popup): SongListManager showSongListView (the host's view, 0).
-    if (auto fn = browseHooks().showSongListView) fn(host, 0);
+    auto store = SongListManager::sharedInstance();
+    store->showSongListView(host, 0);
     if (host) host->bringSubviewToFront(thumb_.get());
-    if (auto fn = browseHooks().doCheckVideo; fn && video.flvid) fn(*video.flvid);
+    if (video.flvid) store->doCheckVideo(*video.flvid);
     return true;
 }
 
 void SongListDrag::move(Point topLeft) {
     if (!accepted_ || !Tools::isNetworkAvailable() || !Tools::isLogined()) return;
     thumb_->setFrame({topLeft.x, topLeft.y, kThumbSide, kThumbSide});
-    if (auto fn = browseHooks().onThumbMoved) fn(topLeft);
+    SongListManager::sharedInstance()->onThumbMoved(topLeft);
 }
 
 void SongListDrag::end(const VideoPtr& video) {
     if (!accepted_) return;
     accepted_ = false;
-    auto drop = browseHooks().onThumbMoveEnd;
-    if (Tools::isNetworkAvailable() && Tools::isLogined() && drop) {
-        drop(thumb_, video);
+    if (Tools::isNetworkAvailable() && Tools::isLogined()) {
+        SongListManager::sharedInstance()->onThumbMoveEnd(thumb_, video);
         return;
     }
     // An accepted drag always ends: without a drop target it is given up.
@@ -79,7 +78,7 @@ void SongListDrag::end(const VideoPtr& video) {
 
 void SongListDrag::giveUp() {
     reset();
-    dismissSongListView();
+    SongListManager::sharedInstance()->dismissSongListView();
 }
 
 void SongListDrag::reset() {

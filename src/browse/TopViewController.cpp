@@ -1,7 +1,7 @@
 #include "src/browse/TopViewController.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/BrowseHooks.h"
+#include "src/browse/RootNavView.h"
 #include "src/browse/PageNotifications.h"
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
@@ -13,6 +13,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
@@ -144,8 +145,7 @@ void TopViewController::viewWillAppear(bool) {
     addNotification();
     view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
-    // SEAM(song-list store): SongListManager doGetAllSongList when it holds no lists.
-    if (auto fn = browseHooks().doGetAllSongListIfEmpty) fn();
+    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
     // An answer dropped while the page was away would leave an empty chart with nothing to
     // ask again: ask again now. One still on its way reaches the page by itself.
     const bool lost =
@@ -484,7 +484,7 @@ void TopViewController::goToPlayer(Button& button) {
         entry.index = row;
         PlayerEntrySequence::fillQueue(entry);
         PlayListManager::sharedInstance()->updatePlayList();
-        dismissSongListView();
+        SongListManager::sharedInstance()->dismissSongListView();
         PlayerEntrySequence::presentPlayer(self());
     }
     kit::Analytics::shared().event("rankSelect", std::to_string(row));

@@ -1,6 +1,5 @@
 #include "src/player/RandomWatchViewController.h"
 
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/ViewGesture.h"
 #include "src/offline/OfflineViewController.h"
 #include "src/player/AutoScrollLabel.h"
@@ -248,9 +247,7 @@ void RandomWatchViewController::viewWillAppear(bool /*animated*/) {
         changeBigIconPlay(true);
     }
     showControlPanel();
-    const auto& slots = playerSongListSlots();
-    if (!slots.songlistCount || slots.songlistCount() == 0)
-        if (auto fetch = slots.doGetAllSongList) fetch();
+    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
 }
 
 void RandomWatchViewController::viewWillDisappear(bool /*animated*/) {
@@ -270,7 +267,7 @@ void RandomWatchViewController::viewWillDisappear(bool /*animated*/) {
     protocolTools_->cancelProtocolRequest(kGetLikeVideo, kRequestType);
     playerControlSongView_->nextBtn()->setEnabled(true);
     cancelHide();
-    if (auto set = randomWatchSlots().setSongListDelegate) set(nullptr);
+    releaseSongListStore();
 }
 
 void RandomWatchViewController::viewDidUnload() {
@@ -663,7 +660,10 @@ void RandomWatchViewController::hideControlPanel() {
         autoHideControlPanel();
         return;
     }
-    dismissSongListView();
+    // Only an open popup is closed: closing a hidden one would call back into the hide timer,
+    // which would then run every five seconds for as long as the page is up.
+    if (auto store = SongListManager::sharedInstance(); store->isSongListViewShown())
+        store->dismissSongListView();
     moveControlPanel(false);
 }
 
@@ -701,39 +701,36 @@ void RandomWatchViewController::clickLikeBtnINPlayControlView() {
         showAlert(kLoginAlertText, kLoginAlertTag);
         return;
     }
-    const auto& slots = playerSongListSlots();
-    const std::size_t lists = slots.songlistCount ? slots.songlistCount() : 0;
+    auto store = SongListManager::sharedInstance();
+    const std::size_t lists = store->songlists().size();
     if (lists == 0) {
-        if (auto fetch = slots.doGetAllSongList) fetch();
+        store->doGetAllSongList();
     } else if (lists < 2) {
         auto video = playingVideo();
-        if (video && video->flvid && !video->flvid->empty())
-            if (auto add = slots.doAddSongToDefaultSongList) add(*video->flvid);
+        if (video && video->flvid && !video->flvid->empty()) store->doAddSongToDefaultSongList(*video->flvid);
     } else {
         showSongListView();
     }
 }
 
+void RandomWatchViewController::releaseSongListStore() {
+    auto store = SongListManager::sharedInstance();
+    if (store->delegate().get() == static_cast<SongListManagerDelegate*>(this)) store->setDelegate({});
+}
+
 void RandomWatchViewController::showSongListView() {
     isOperateCollect_ = true;
     cancelHide();
-    auto& hooks = browseHooks();
-    auto& slots = randomWatchSlots();
-    const bool shown = slots.isSongListViewShown && slots.isSongListViewShown();
-    if (shown) {
-        dismissSongListView();
-        if (slots.setSongListDelegate) slots.setSongListDelegate(nullptr);
+    auto store = SongListManager::sharedInstance();
+    if (store->isSongListViewShown()) {
+        store->dismissSongListView();
+        releaseSongListStore();
         autoHideControlPanel();
     } else {
-        if (hooks.showSongListView) hooks.showSongListView(view(), kSongListBottomOffset);
+        store->showSongListView(view(), kSongListBottomOffset);
         auto video = playingVideo();
-        if (video && video->flvid && !video->flvid->empty() && hooks.doCheckVideo)
-            hooks.doCheckVideo(*video->flvid);
-        std::weak_ptr<RandomWatchViewController> weak = self();
-        if (slots.setSongListDelegate)
-            slots.setSongListDelegate([weak] {
-                if (auto p = weak.lock()) p->autoHideControlPanel();
-            });
+        if (video && video->flvid && !video->flvid->empty()) store->doCheckVideo(*video->flvid);
+        store->setDelegate(self());
     }
     scheduleHide();
 }

@@ -21,6 +21,7 @@
 #include "src/player/PlayerControlSongView.h"
 #include "src/player/PlayerTitleView.h"
 #include "src/protocol/ProtocolTools.h"
+#include "src/songlists/SongListManager.h"
 #include "src/widgets/MyAlertView.h"
 #include "src/widgets/NoNetView.h"
 
@@ -40,14 +41,9 @@ class ImageView;
 
 namespace qelu {
 
-// SEAM(song-list popup, share panel): what the page needs from parts not built yet, beside the
-// slots it shares with the other screens (PlayerSongListSlots, BrowseHooks). Empty slots do
-// nothing; an empty share slot leaves the MV playing.
+// SEAM(share panel): what the page needs from a part it does not call yet. An empty slot
+// leaves the MV playing.
 struct RandomWatchSlots {
-    // Whether the song-list popup is up (its contentView has a superview).
-    std::function<bool()> isSongListViewShown;
-    // The song-list store's delegate: its autoHideControlPanel callback, or none (empty).
-    std::function<void(std::function<void()> autoHideControlPanel)> setSongListDelegate;
     // ShareView sharedInstance showWithViewController (the page) withUIType (2).
     std::function<void(const std::shared_ptr<kit::ui::ViewController>& page, int uiType)> showShareView;
 };
@@ -64,7 +60,8 @@ class RandomWatchViewController : public kit::ui::ViewController,
                                   public MyAlertDelegate,
                                   public AccountLogicViewDelegate,
                                   public kit::ui::GestureRecognizerDelegate,
-                                  public kit::ui::LayerAnimationDelegate {
+                                  public kit::ui::LayerAnimationDelegate,
+                                  public SongListManagerDelegate {
 public:
     static constexpr const char* kNibName = "RandomWatchViewController";
     static constexpr const char* kPageName = "RandomWatchVC";
@@ -102,11 +99,14 @@ public:
     // Asks for the next MV.
     void loadData();
     void showControlPanel();
-    void autoHideControlPanel();
+    // Also the song-list store's callback.
+    void autoHideControlPanel() override;
     void hideControlPanel();
     void onTouchPlay();
     // The song-list popup from the add button: opens it, or closes it when it is up.
     void showSongListView();
+    // The store lets go of this page (only when the page is the one it tells).
+    void releaseSongListStore();
     // The login sheet over the page (the message and tag are not shown).
     void showAlert(const std::string& message, int tag);
     // The login sheet or the share panel closed: the MV they interrupted plays on.

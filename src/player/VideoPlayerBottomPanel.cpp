@@ -11,6 +11,7 @@
 #include "src/player/VolumeLook.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Shared.h"
 #include "kit/base/Strings.h"
@@ -32,10 +33,6 @@
 namespace qelu {
 
 using namespace kit::ui;
-
-PlayerSongListSlots& playerSongListSlots() {
-    return *kit::shared<PlayerSongListSlots>();
-}
 
 namespace {
 constexpr double kScreenWidth = 1024;
@@ -370,14 +367,14 @@ void VideoPlayerBottomPanel::qualityButtonPressed() {
 
 void VideoPlayerBottomPanel::moodButtonPressed() {
     toggleHighlight(moodButton_);
-    if (auto fetch = playerSongListSlots().doGetMoodTags) fetch();
+    SongListManager::sharedInstance()->doGetMoodTags();
     if (auto d = delegate_.lock()) d->showMoodSelectView();
 }
 
 void VideoPlayerBottomPanel::favoriteButtonPressed() {
     if (!Tools::isNetworkAvailableAndShowToast()) return;
     auto d = delegate_.lock();
-    const auto& slots = playerSongListSlots();
+    auto store = SongListManager::sharedInstance();
     if (!Tools::isLogined()) {
         auto host = std::dynamic_pointer_cast<ViewController>(d);
         if (!host) return;
@@ -387,14 +384,13 @@ void VideoPlayerBottomPanel::favoriteButtonPressed() {
         d->clickCollect();
         return;
     }
-    const std::size_t lists = slots.songlistCount ? slots.songlistCount() : 0;
+    const std::size_t lists = store->songlists().size();
     if (lists == 0) {
-        if (auto fetch = slots.doGetAllSongList) fetch();
+        store->doGetAllSongList();
         showToast(kFetchingSongListsToast);
     } else if (lists == 1) {
         auto video = PlayListManager::sharedInstance()->playingVideo();
-        if (video && video->flvid)
-            if (auto add = slots.doAddSongToDefaultSongList) add(*video->flvid);
+        if (video && video->flvid) store->doAddSongToDefaultSongList(*video->flvid);
         if (d) d->resetFloatView();
     } else {
         toggleHighlight(favoriteButton_);

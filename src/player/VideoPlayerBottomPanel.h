@@ -38,22 +38,6 @@ namespace qelu {
 class CustomSlider;
 class VideoPlayerPanelDelegate;
 
-// SEAM(song-list store): what the favourite and mood buttons need from the song-list store,
-// until it lands. Empty slots do nothing; without a song-list count the store counts as
-// having no lists yet.
-struct PlayerSongListSlots {
-    std::function<std::size_t()> songlistCount;
-    std::function<void()> doGetAllSongList;
-    std::function<void(const std::string& flvid)> doAddSongToDefaultSongList;
-    std::function<void()> doGetMoodTags;
-    // SEAM(song-list popup): SongListManager showSongListView over the player screen's view,
-    // bottomOffset 108, doCheckVideo with the playing flvid.
-    std::function<void(const std::shared_ptr<kit::ui::View>& view, double bottomOffset,
-                       const std::string& flvid)>
-        showSongListView;
-};
-[[nodiscard]] PlayerSongListSlots& playerSongListSlots();
-
 class VideoPlayerBottomPanel : public kit::ui::View, public VideoPlayerDelegate {
 public:
     static constexpr double kHeight = 110;

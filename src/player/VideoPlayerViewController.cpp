@@ -237,7 +237,7 @@ void VideoPlayerViewController::viewDidAppear(bool /*animated*/) {
         startPlaying();
     else
         scheduleCheckVideo();
-    // SEAM(song-list store): when the store has no lists yet, doGetAllSongList here.
+    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
     if (!isLoadingViewShown()) autoHideControlPanel();
 }
 
@@ -475,10 +475,16 @@ void VideoPlayerViewController::closeFloatView(bool includingShare) {
     const Popup kind = floatKind_;
     if (kind == Popup::None || (kind == Popup::Share && !includingShare)) return;
     switch (kind) {
-    case Popup::SongList:
-        // SEAM(song-list popup): SongListManager dismissSongListView and its delegate cleared,
-        // so the store never holds on to a closed screen.
-        break;
+    case Popup::SongList: {
+        // The store lets go of this screen first: the panel's own close callbacks would come
+        // back into this close. The panel shrinks away by itself.
+        auto store = SongListManager::sharedInstance();
+        if (store->delegate().get() == static_cast<SongListManagerDelegate*>(this)) store->setDelegate({});
+        store->dismissSongListView();
+        floatView_.reset();
+        floatKind_ = Popup::None;
+        return;
+    }
     case Popup::Share:
         // The panel drops its link to this screen and says so ("shareViewRemoveFromSuperview").
         ShareView::sharedInstance()->setCurrentState(0);
@@ -658,25 +664,19 @@ void VideoPlayerViewController::moodSelected() {
 
 void VideoPlayerViewController::showSongListView() {
     if (floatKind_ == Popup::SongList) {
-        // SEAM(song-list popup): dismissSongListView and the store's delegate cleared.
         closeToggledPopup();
         return;
     }
-    // SEAM(song-list popup): SongListManager showSongListView: this screen's view bottomOffset:
-    // 108, doCheckVideo: with the playing flvid, this screen as the store's delegate, and the
-    // store's contentView as the open popup (Popup::SongList). Until it lands the favourite
-    // button's flag goes back, its highlight only after the control panel's own posted one.
-    if (auto show = playerSongListSlots().showSongListView) {
-        auto video = PlayListManager::sharedInstance()->playingVideo();
-        show(view(), kSongListBottomOffset, video && video->flvid ? *video->flvid : std::string());
-    }
-    auto favorite = bottomPanel_->favoriteButton();
-    favorite->setTag(0);
-    std::weak_ptr<Button> weakFavorite = favorite;
-    kit::RunLoop::main().post([weakFavorite] {
-        if (auto b = weakFavorite.lock()) b->setHighlighted(false);
-    });
-    autoHideControlPanel();
+    resetFloatView();
+    auto store = SongListManager::sharedInstance();
+    store->setDelegate(std::static_pointer_cast<VideoPlayerViewController>(sharedFromThis()));
+    store->showSongListView(view(), kSongListBottomOffset);
+    auto video = PlayListManager::sharedInstance()->playingVideo();
+    if (video && video->flvid && !video->flvid->empty()) store->doCheckVideo(*video->flvid);
+    floatView_ = store->contentView();
+    floatKind_ = Popup::SongList;
+    highlightButton_ = bottomPanel_->favoriteButton();
+    cancelHideControlPanel();
 }
 
 void VideoPlayerViewController::songlistViewDismissed() {

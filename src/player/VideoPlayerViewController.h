@@ -7,14 +7,12 @@
 // share panel; at most one at a time), starts playback when it comes on screen, follows the
 // queue's "playingVideoChanaged", pauses for the sleep timer and, on exit, ends the engine
 // before it goes.
-//
-// SEAM(song-list popup): that popup belongs to its own issue; the places
-// where this screen opens and closes them are marked in the source.
 
 #include "src/account/AccountLogicView.h"
 #include "src/player/MoodSelectView.h"
 #include "src/player/VideoPlayerPanelDelegate.h"
 #include "src/share/ShareView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/ui/ViewController.h"
 
@@ -38,7 +36,8 @@ class VideoPlayerViewController : public kit::ui::ViewController,
                                   public VideoPlayerPanelDelegate,
                                   public AccountLogicViewDelegate,
                                   public MoodSelectViewDelegate,
-                                  public ShareViewDelegate {
+                                  public ShareViewDelegate,
+                                  public SongListManagerDelegate {
 public:
     static constexpr const char* kNibName = "VideoPlayerViewController";
     static constexpr double kAutoHideDelay = 5.0;
@@ -73,7 +72,8 @@ public:
     void viewDidUnload() override;
     void touchesBegan(const kit::ui::Touch& touch) override;
 
-    // VideoPlayerPanelDelegate (autoHideControlPanel is also the share panel's callback)
+    // VideoPlayerPanelDelegate (autoHideControlPanel is also the share panel's and the song-list
+    // store's callback)
     void exit() override;
     void autoHideControlPanel() override;
     void cancelHideControlPanel() override;
@@ -109,7 +109,7 @@ public:
     // The mood popup's choice: one mood per MV.
     void moodSelected() override;
     // The song-list store's callback when its panel closes.
-    void songlistViewDismissed();
+    void songlistViewDismissed() override;
     // The login sheet closed: touches count again; the MV plays on only if it played before.
     void loginViewDismiss() override;
 

@@ -1,7 +1,6 @@
 #include "src/settings/AccountManager.h"
 
 #include "src/account/AccountFormParts.h"
-#include "src/account/AccountHooks.h"
 #include "src/account/AccountLogicView.h"
 #include "src/account/SinaWeibo.h"
 #include "src/app/AppDelegate.h"
@@ -11,6 +10,7 @@
 #include "src/protocol/Tools.h"
 #include "src/settings/SettingsPanelParts.h"
 #include "src/share/ShareView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Text.h"
 #include "kit/services/Analytics.h"
@@ -193,7 +193,7 @@ void AccountManager::clickLogoffBtn() {
     PlayRecordManager::sharedInstance()->clearCache();
     StorageTools::cleanCurrentUserInfo();
     // The next person on this device must not see the previous user's song lists.
-    if (auto& forget = accountHooks().forgetUserSongLists) forget();
+    SongListManager::sharedInstance()->forgetUserLists();
     // The page replaces this panel: the toast goes on the page, where it stays visible.
     auto page = vcM();
     if (auto d = accountManagerDelegate_.lock()) d->logoff();

@@ -1,8 +1,8 @@
 #include "src/songlists/SongListEditView.h"
 
-#include "src/browse/BrowseHooks.h"
 #include "src/model/SongList.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 #include "src/widgets/OverlayView.h"
 
 #include "kit/base/Text.h"
@@ -47,10 +47,8 @@ std::shared_ptr<Button> makeButton(const Rect& frame, const char* normal, const 
     return b;
 }
 
-// SEAM(song-list store): the store's loaded lists.
 std::vector<std::shared_ptr<SongList>> loadedSongLists() {
-    auto lists = browseHooks().songlists;
-    return lists ? lists() : std::vector<std::shared_ptr<SongList>>{};
+    return SongListManager::sharedInstance()->songlists();
 }
 
 bool isWellFormed(const std::string& name) {

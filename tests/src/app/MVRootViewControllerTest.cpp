@@ -11,6 +11,7 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
+#include "src/songlists/SongListManager.h"
 #include "src/widgets/MyAlertView.h"
 #include "src/widgets/NoNetView.h"
 
@@ -48,8 +49,8 @@ protected:
     void SetUp() override {
         SpineTest::SetUp();
         test_support::markGuidesSeen();
-        auto& hooks = qelu::rootHooks();
-        hooks.dismissSongListView = [this] { ++popupDismissals; };
+        popupWatch = std::make_shared<PopupWatch>();
+        qelu::SongListManager::sharedInstance()->setDelegate(popupWatch);
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -102,7 +103,12 @@ protected:
     std::shared_ptr<Window> window;
     std::shared_ptr<MVRootViewController> root;
     TouchDriver touches;
-    int popupDismissals = 0;
+    // Hears the song-list popup close, as the store's delegate.
+    struct PopupWatch : qelu::SongListManagerDelegate {
+        int dismissals = 0;
+        void songlistViewDismissed() override { ++dismissals; }
+    };
+    std::shared_ptr<PopupWatch> popupWatch;
 };
 
 TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
@@ -159,7 +165,7 @@ TEST_F(RootTest, SwipesSwitchPagesWithWrapAroundAndAMoveInTransition) {
         EXPECT_EQ(indexInRoot(root->navUI()), int(root->view()->subviews().size()) - 1);
         wait(0.6);
         EXPECT_EQ(root->navUI()->selectnumber(), step.page);
-        EXPECT_EQ(popupDismissals, changes) << "every page change closes the song-list popup";
+        EXPECT_EQ(popupWatch->dismissals, changes) << "every page change closes the song-list popup";
     }
     EXPECT_EQ(shownPage(), "RandomWatchViewController");
 

@@ -10,11 +10,13 @@
 #include "src/offline/DownloadRecordStore.h"
 #include "src/player/PlayListManager.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/FileIO.h"
 #include "kit/media/Mp4Header.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
+#include "kit/services/Analytics.h"
 #include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 #include "kit/ui/ProgressHUD.h"
@@ -39,7 +41,39 @@ protected:
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
         window.reset();
+        songListWatch.reset();
         SpineTest::TearDown();
+    }
+
+    // ---- The song-list store as a page leaves it
+    // Hears the popup close, as the store's delegate.
+    struct SongListWatch : qelu::SongListManagerDelegate {
+        int dismissals = 0;
+        void songlistViewDismissed() override { ++dismissals; }
+    };
+    void watchSongLists() {
+        songListWatch = std::make_shared<SongListWatch>();
+        qelu::SongListManager::sharedInstance()->setDelegate(songListWatch);
+    }
+    [[nodiscard]] int popupDismissals() const { return songListWatch ? songListWatch->dismissals : 0; }
+    [[nodiscard]] static bool popupShown() {
+        return qelu::SongListManager::sharedInstance()->isSongListViewShown();
+    }
+    // The MVs whose lists the store asked for (a drag's check), once the requests have landed.
+    [[nodiscard]] std::vector<std::string> checkedIds() {
+        EXPECT_TRUE(env_->settleNetwork());
+        std::vector<std::string> out;
+        for (const auto& r : server_->requestsOfType("get_video_song_list"))
+            out.push_back(r.param("flvid").value_or("?"));
+        return out;
+    }
+    [[nodiscard]] std::size_t songListFetches() {
+        EXPECT_TRUE(env_->settleNetwork());
+        return server_->requestsOfType("get_song_list").size();
+    }
+    // Drops the store was handed, accepted or given up.
+    [[nodiscard]] static std::size_t drops() {
+        return kit::Analytics::shared().events("longPressFavorite").size();
     }
 
     // Picture requests the devserver has seen (paths).
@@ -91,6 +125,8 @@ protected:
 
     std::shared_ptr<kit::ui::Window> window;
     kit::ui::TouchDriver touches;
+
+    std::shared_ptr<SongListWatch> songListWatch;
 };
 
 } // namespace browse_test

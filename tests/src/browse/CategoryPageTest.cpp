@@ -3,10 +3,10 @@
 // and the drag of an MV to a song list.
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/CategoryChooserView.h"
 #include "src/browse/CategoryViewCell.h"
 #include "src/browse/CategoryViewController.h"
+#include "src/songlists/SongListManager.h"
 #include "src/browse/MVItemView.h"
 #include "src/browse/SearchView.h"
 #include "src/offline/OfflineViewController.h"
@@ -48,14 +48,7 @@ class CategoryTest : public browse_test::BrowseTest {
 protected:
     void SetUp() override {
         BrowseTest::SetUp();
-        auto& hooks = qelu::browseHooks();
-        hooks.dismissSongListView = [this] { ++popupDismissals; };
-        hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
-        hooks.onThumbMoved = [this](Point p) { moved.push_back(p); };
-        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) {
-            dropped.push_back(v);
-        };
-        hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
+        watchSongLists();
         qelu::PlayerEntrySequence::setPresenter(
             [this](const std::shared_ptr<ViewController>&) { entries.push_back(queueNow()); });
     }
@@ -140,11 +133,6 @@ protected:
     static void login() { StorageTools::saveValueWithKey("user_hex", Value("hex")); }
 
     std::shared_ptr<CategoryViewController> page;
-    int popupDismissals = 0;
-    int popups = 0;
-    std::vector<Point> moved;
-    std::vector<VideoPtr> dropped;
-    std::vector<std::string> checked;
     std::vector<QueueAtEntry> entries;
 };
 
@@ -394,7 +382,7 @@ TEST_F(CategoryTest, ATapPlaysOnlyThatMVWithRoomForTheQueueToFetchOn) {
     EXPECT_EQ(entries[0].index, 0);
     ASSERT_FALSE(entries[0].list.empty());
     EXPECT_EQ(entries[0].list[0]->flvid, shownIds()[1]);
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_EQ(popupDismissals(), 1);
 
     // Offline only a downloaded MV plays.
     setReachability(0);
@@ -457,23 +445,23 @@ TEST_F(CategoryTest, ADragShowsTheThumbnailUnderTheFingerAndAlwaysEnds) {
     table().setContentOffset({0, 30});
     page->gestureRecognizerStateBegan(item, {100, 300});
     ASSERT_TRUE(page->isDragAccepted());
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(checked, std::vector<std::string>{*item->flvid});
+    EXPECT_TRUE(popupShown());
+    EXPECT_EQ(qelu::SongListManager::sharedInstance()->contentView()->superview(), page->view());
+    EXPECT_EQ(checkedIds(), std::vector<std::string>{*item->flvid});
     EXPECT_EQ(page->longTouchIV()->frame(), Rect(60, 350, 80, 80));
     page->gestureRecognizerStateChanged({200, 320});
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0], Point(160, 370));
+    EXPECT_EQ(page->longTouchIV()->frame().origin, Point(160, 370));
     // The network goes mid-drag: the drag still ends, given up.
     setReachability(0);
     page->gestureRecognizerStateEnded(item);
-    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(drops(), 0u);
     EXPECT_TRUE(page->longTouchIV()->isHidden());
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_FALSE(popupShown());
     // With the network, a drop; going to the background mid-drag gives it up.
     setReachability(2);
     page->gestureRecognizerStateBegan(item, {100, 300});
     page->gestureRecognizerStateEnded(item);
-    EXPECT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(drops(), 1u);
     page->gestureRecognizerStateBegan(item, {100, 300});
     kit::NotificationCenter::defaultCenter().post(kit::ApplicationDidEnterBackgroundNotification, nullptr);
     EXPECT_TRUE(page->longTouchIV()->isHidden());

@@ -3,7 +3,6 @@
 // list and the search toolbar's pulls.
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/TopViewController.h"
 #include "src/model/VideoId.h"
@@ -48,15 +47,7 @@ class ChartTest : public browse_test::BrowseTest {
 protected:
     void SetUp() override {
         BrowseTest::SetUp();
-        auto& hooks = qelu::browseHooks();
-        hooks.dismissSongListView = [this] { ++popupDismissals; };
-        hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
-        hooks.onThumbMoved = [this](Point p) { moved.push_back(p); };
-        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) {
-            dropped.push_back(v);
-        };
-        hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
-        hooks.doGetAllSongListIfEmpty = [this] { ++songListFetches; };
+        watchSongLists();
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>& from) {
             presentedFrom = from.get();
             ++presented;
@@ -114,17 +105,14 @@ protected:
             out.push_back(r.label.value_or(""));
         return out;
     }
-    static void login() { StorageTools::saveValueWithKey("user_hex", Value("hex")); }
+    static void login() {
+        StorageTools::saveValueWithKey("userid", Value("8801"));
+        StorageTools::saveValueWithKey("user_hex", Value("hex"));
+    }
 
     std::shared_ptr<TopViewController> page;
-    int popupDismissals = 0;
-    int popups = 0;
-    std::vector<Point> moved;
-    std::vector<VideoPtr> dropped;
-    std::vector<std::string> checked;
     int presented = 0;
     ViewController* presentedFrom = nullptr;
-    int songListFetches = 0;
 };
 
 // ---- Rows and the cache
@@ -323,7 +311,7 @@ TEST_F(ChartTest, ATapOnARowPlaysTheWholeChartFromThere) {
     EXPECT_EQ(queue->videoSource(), 1);
     EXPECT_EQ(queue->totalcount(), 10);
     EXPECT_EQ(queue->playingItemIndex(), 8);
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_EQ(popupDismissals(), 1);
     EXPECT_EQ(labels("rankSelect"), std::vector<std::string>{"8"});
     // The picture button plays too.
     const Point pic = centerOf(*cell(2)->picBtn());
@@ -428,18 +416,16 @@ TEST_F(ChartTest, ALongPressOnARowDragsItsMVToAList) {
     TouchDriver::wait(0.35);
     EXPECT_TRUE(page->isDragAccepted());
     EXPECT_EQ(page->longPressVideo(), item);
-    EXPECT_EQ(checked, std::vector<std::string>{*item->flvid});
-    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(checkedIds(), std::vector<std::string>{*item->flvid});
+    EXPECT_TRUE(popupShown());
+    EXPECT_EQ(qelu::SongListManager::sharedInstance()->contentView()->superview(), page->view());
     const Point inPage = page->view()->convertPointFrom(p, nullptr);
     EXPECT_FALSE(page->longTouchIV()->isHidden());
     EXPECT_EQ(page->longTouchIV()->frame(), Rect(inPage.x - 40, inPage.y - 40, 80, 80));
     touches.move(p.x + 50, p.y + 20);
-    ASSERT_FALSE(moved.empty());
-    EXPECT_EQ(moved.back(), Point(inPage.x + 10, inPage.y - 20));
-    EXPECT_EQ(page->longTouchIV()->frame().origin, moved.back());
+    EXPECT_EQ(page->longTouchIV()->frame().origin, Point(inPage.x + 10, inPage.y - 20));
     touches.up(p.x + 50, p.y + 20);
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0], item);
+    EXPECT_EQ(drops(), 1u) << "far above the popup: given up";
     EXPECT_EQ(presented, 0);
 }
 
@@ -449,7 +435,7 @@ TEST_F(ChartTest, APressOnARowWithoutItemStartsNothing) {
     // One full press first, so an item is remembered.
     const Point first = centerOf(*cell(0)->backBtn());
     touches.press(first.x, first.y, 0.5);
-    ASSERT_EQ(dropped.size(), 1u);
+    ASSERT_EQ(drops(), 1u);
     // A row button whose row has no item (the chart got shorter meanwhile).
     auto c = cell(4);
     c->backBtn()->setTag(40);
@@ -458,10 +444,8 @@ TEST_F(ChartTest, APressOnARowWithoutItemStartsNothing) {
     TouchDriver::wait(0.35);
     touches.move(p.x + 30, p.y);
     touches.up(p.x + 30, p.y);
-    EXPECT_EQ(checked.size(), 1u);
-    EXPECT_EQ(popups, 1);
-    EXPECT_TRUE(moved.empty());
-    EXPECT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(checkedIds().size(), 1u);
+    EXPECT_EQ(drops(), 1u);
     EXPECT_EQ(page->longPressVideo(), nullptr);
     // A tap there plays nothing and records nothing.
     touches.tap(p.x, p.y);
@@ -494,8 +478,8 @@ TEST_F(ChartTest, RefusedDragsAndTheLoginPrompt) {
     page->gestureRecognizerStateBegan(item, {100, 300});
     EXPECT_FALSE(page->isDragAccepted());
     EXPECT_EQ(toasts(*window), std::vector<std::string>{kit::localizedString("nonetwork")});
-    EXPECT_EQ(popups, 0);
-    EXPECT_TRUE(dropped.empty());
+    EXPECT_FALSE(popupShown());
+    EXPECT_EQ(drops(), 0u);
 }
 
 TEST_F(ChartTest, AnAcceptedDragAlwaysEnds) {
@@ -506,16 +490,16 @@ TEST_F(ChartTest, AnAcceptedDragAlwaysEnds) {
     ASSERT_TRUE(page->isDragAccepted());
     setReachability(0);
     page->gestureRecognizerStateEnded(item);
-    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(drops(), 0u);
     EXPECT_TRUE(page->longTouchIV()->isHidden());
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_EQ(popupDismissals(), 1);
     // Going to the background gives it up too.
     setReachability(2);
     page->gestureRecognizerStateBegan(item, {100, 300});
     kit::NotificationCenter::defaultCenter().post(kit::ApplicationDidEnterBackgroundNotification, nullptr);
     EXPECT_TRUE(page->longTouchIV()->isHidden());
     EXPECT_FALSE(page->isDragAccepted());
-    EXPECT_EQ(popupDismissals, 2);
+    EXPECT_EQ(popupDismissals(), 2);
 }
 
 // ---- Coming and going
@@ -523,7 +507,7 @@ TEST_F(ChartTest, AnAcceptedDragAlwaysEnds) {
 TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
     server_->holdAnswers("get_top_videos", 1);
     launch();
-    EXPECT_EQ(songListFetches, 1);
+    EXPECT_EQ(songListFetches(), 1u);
     page->viewWillDisappear(false);
     EXPECT_FALSE(hudOnPage());
     server_->releaseAnswers();
@@ -531,7 +515,7 @@ TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
         until([&] { return chartRequests() == 1 && page->protocolTools()->pendingRequestCount() == 0; }));
     EXPECT_TRUE(page->dataArray().empty());
     page->viewWillAppear(false);
-    EXPECT_EQ(songListFetches, 2);
+    EXPECT_EQ(songListFetches(), 2u);
     ASSERT_TRUE(waitForRows(10));
     EXPECT_EQ(chartRequests(), 2u);
     // With rows on screen, coming back asks nothing more.

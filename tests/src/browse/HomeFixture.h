@@ -2,7 +2,6 @@
 // The home page in a fresh app world: a key window whose root is the home page, as the root
 // page controller's first slot shows it.
 
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/MVItemView.h"
 #include "src/browse/RecommendViewController.h"
 #include "src/browse/RootScrollView.h"

@@ -472,7 +472,7 @@ protected:
             ++presented;
             entered = queueNow();
         });
-        qelu::browseHooks().dismissSongListView = [this] { ++popupDismissals; };
+        watchSongLists();
         ASSERT_TRUE(launchAndSettle());
         kit::Application::shared().clearOpenedURLs();
     }
@@ -500,7 +500,6 @@ protected:
     int presented = 0;
     ViewController* presentedFrom = nullptr;
     QueueAtEntry entered;
-    int popupDismissals = 0;
 };
 
 TEST_F(HomeTapTest, ATileTapStartsThePlayerWithAOneItemQueue) {
@@ -513,7 +512,7 @@ TEST_F(HomeTapTest, ATileTapStartsThePlayerWithAOneItemQueue) {
     EXPECT_EQ(entered.source, 0);
     EXPECT_EQ(entered.totalcount, 150);
     EXPECT_EQ(entered.index, 0);
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_EQ(popupDismissals(), 1);
 }
 
 TEST_F(HomeTapTest, ACarouselTapPlaysTheItemShown) {
@@ -562,22 +561,10 @@ TEST_F(HomeTapTest, LinksAndOfflineTapsFollowTheRules) {
 
 class HomeDragTest : public HomeTapTest {
 protected:
-    void SetUp() override {
-        HomeTapTest::SetUp();
-        auto& hooks = qelu::browseHooks();
-        hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
-        hooks.onThumbMoved = [this](Point p) { moved.push_back(p); };
-        hooks.onThumbMoveEnd = [this](const std::shared_ptr<View>&, const VideoPtr& v) {
-            dropped.push_back(v);
-        };
-        hooks.doCheckVideo = [this](const std::string& flvid) { checked.push_back(flvid); };
+    void login() {
+        StorageTools::saveValueWithKey("userid", Value("8801"));
+        StorageTools::saveValueWithKey("user_hex", Value("hex"));
     }
-    void login() { StorageTools::saveValueWithKey("user_hex", Value("hex")); }
-
-    int popups = 0;
-    std::vector<Point> moved;
-    std::vector<VideoPtr> dropped;
-    std::vector<std::string> checked;
 };
 
 TEST_F(HomeDragTest, ALongPressDragsTheThumbnailToAList) {
@@ -590,8 +577,9 @@ TEST_F(HomeDragTest, ALongPressDragsTheThumbnailToAList) {
     EXPECT_EQ(t->backImageView()->image()->name(), "home_pic_frame2_pressed");
     EXPECT_FALSE(list().focusScrollView()->isTimerRunning());
     const auto item = list().pageList(1)->at(5);
-    EXPECT_EQ(checked, std::vector<std::string>{*item->flvid});
-    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(checkedIds(), std::vector<std::string>{*item->flvid});
+    EXPECT_TRUE(popupShown());
+    EXPECT_EQ(qelu::SongListManager::sharedInstance()->contentView()->superview(), page->view());
     EXPECT_FALSE(page->imageView()->isHidden());
     // The page stands at the window's origin; the thumbnail's top is 60 points above the
     // finger, as the list's content point minus its resting origin gives it.
@@ -599,13 +587,46 @@ TEST_F(HomeDragTest, ALongPressDragsTheThumbnailToAList) {
     TouchDriver::wait(0.5); // the highlight's return, 0.5 s after the press began
     EXPECT_EQ(t->backImageView()->image()->name(), "home_pic_frame2_normal");
     touches.move(p.x + 50, p.y + 20);
-    ASSERT_FALSE(moved.empty());
-    EXPECT_EQ(moved.back(), Point(p.x + 10, p.y - 40));
-    EXPECT_EQ(page->imageView()->frame().origin, moved.back());
+    EXPECT_EQ(page->imageView()->frame().origin, Point(p.x + 10, p.y - 40));
     touches.up(p.x + 50, p.y + 20);
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0], item);
+    EXPECT_EQ(kit::Analytics::shared().events("longPressFavorite").at(0).label, "giveup")
+        << "far above the popup";
     EXPECT_TRUE(list().focusScrollView()->isTimerRunning());
+    TouchDriver::wait(0.5);
+    EXPECT_TRUE(page->imageView()->isHidden());
+}
+
+TEST_F(HomeDragTest, TheMVLandsInTheListOfTheSlotItWasDroppedOn) {
+    // A user with several lists, loaded.
+    const auto& user = server_->catalogue().users.at(0);
+    StorageTools::saveValueWithKey("userid", Value(user.userid));
+    StorageTools::saveValueWithKey("user_hex", Value(user.userHex));
+    auto store = qelu::SongListManager::sharedInstance();
+    store->doGetAllSongList();
+    ASSERT_TRUE(until([&] { return store->songlists().size() >= 3; }));
+    const auto item = list().pageList(1)->at(5);
+    const Point p = centerOf(*tile(1, 5));
+    touches.down(p.x, p.y);
+    TouchDriver::wait(0.35);
+    ASSERT_TRUE(page->isDragAccepted());
+    // The thumbnail's left edge 10 points into slot 2, its top on the popup's.
+    const double popupTop = store->contentView()->frame().y();
+    const Point finger{15 + 2 * 110 + 10 + 40, popupTop + 60};
+    touches.move(finger.x, finger.y);
+    EXPECT_EQ(store->indexOfSelectedSongList(), 2);
+    touches.up(finger.x, finger.y);
+    const Rect slot = store->slot(2)->frame();
+    TouchDriver::wait(0.5);
+    EXPECT_TRUE(page->imageView()->isHidden());
+    EXPECT_EQ(page->imageView()->frame(), Rect(slot.midX(), popupTop + slot.midY(), 0, 0)) << "into the slot";
+    ASSERT_TRUE(env_->settleNetwork());
+    const auto adds = server_->requestsOfType("add_song");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].param("songlist_id"), store->songlists()[2]->songlistId);
+    EXPECT_EQ(adds[0].param("flvid"), item->flvid);
+    EXPECT_EQ(kit::Analytics::shared().events("longPressFavorite").at(0).label, "success");
+    TouchDriver::wait(0.3);
+    EXPECT_FALSE(popupShown());
 }
 
 TEST_F(HomeDragTest, ALongPressOnTheCarouselHighlightsItsFrameAndDragsItsItem) {
@@ -617,13 +638,12 @@ TEST_F(HomeDragTest, ALongPressOnTheCarouselHighlightsItsFrameAndDragsItsItem) {
     EXPECT_EQ(carousel->backImageView()->image()->name(), "home_pic_frame1_pressed");
     EXPECT_FALSE(carousel->isTimerRunning());
     const auto item = list().foucusArray().at(std::size_t(carousel->pageControl()->currentPage()));
-    EXPECT_EQ(checked, std::vector<std::string>{*item->flvid});
+    EXPECT_EQ(checkedIds(), std::vector<std::string>{*item->flvid});
     TouchDriver::wait(0.5); // the highlight's return, 0.5 s after the press began
     EXPECT_EQ(carousel->backImageView()->image()->name(), "home_pic_frame1_normal");
     touches.up(p.x, p.y);
     EXPECT_EQ(carousel->backImageView()->image()->name(), "home_pic_frame1_normal");
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0], item);
+    EXPECT_EQ(drops(), 1u);
     EXPECT_TRUE(carousel->isTimerRunning());
 }
 
@@ -636,7 +656,7 @@ TEST_F(HomeDragTest, TheThumbnailFollowsTheFingerInEveryListPosition) {
         // The point under the finger in the page: list origin + content point - offset.
         EXPECT_EQ(page->imageView()->frame(), Rect(260, 700 - 40 + y - 20, 80, 80));
         page->gestureRecognizerStateChanged({310, 710});
-        EXPECT_EQ(moved.back(), page->imageView()->frame().origin);
+        EXPECT_EQ(page->imageView()->frame().origin, Point(270, 710 - 40 + y - 20));
         page->gestureRecognizerStateCancelled();
     }
 }
@@ -665,9 +685,8 @@ TEST_F(HomeDragTest, RefusedPressesStartNoDrag) {
         page->gestureRecognizerStateEnded(c.video);
         EXPECT_FALSE(page->isDragAccepted());
         EXPECT_TRUE(page->imageView()->isHidden());
-        EXPECT_EQ(popups, 0);
-        EXPECT_TRUE(moved.empty());
-        EXPECT_TRUE(dropped.empty());
+        EXPECT_FALSE(popupShown());
+        EXPECT_EQ(drops(), 0u);
         if (!c.toast.empty()) {
             EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
         }
@@ -686,9 +705,9 @@ TEST_F(HomeDragTest, AnAcceptedDragAlwaysEnds) {
     page->gestureRecognizerStateBegan(item, {300, 700});
     setReachability(0);
     page->gestureRecognizerStateEnded(item);
-    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(drops(), 0u);
     EXPECT_TRUE(page->imageView()->isHidden());
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_EQ(popupDismissals(), 1);
     // Going to the background gives it up too.
     setReachability(2);
     page->gestureRecognizerStateBegan(item, {300, 700});
@@ -709,7 +728,7 @@ TEST_F(HomeDragTest, APressOnATileWithoutItemSendsNothing) {
     // An earlier press on a real item...
     page->gestureRecognizerStateBegan(item, {300, 700});
     page->gestureRecognizerStateCancelled();
-    const int before = popups;
+    const std::size_t before = checkedIds().size();
     auto empty = tile(2, 0);
     const Point p = centerOf(*empty);
     touches.down(p.x, p.y);
@@ -717,8 +736,8 @@ TEST_F(HomeDragTest, APressOnATileWithoutItemSendsNothing) {
     EXPECT_EQ(empty->backImageView()->image()->name(),
               "home_pic_frame2_pressed"); // the highlight still shows
     touches.up(p.x, p.y);
-    EXPECT_EQ(popups, before);
-    EXPECT_TRUE(dropped.empty()); // ...is never sent for this one
+    EXPECT_EQ(checkedIds().size(), before);
+    EXPECT_EQ(drops(), 0u); // ...is never sent for this one
     EXPECT_EQ(list().longPressedVideo(), nullptr);
 }
 

@@ -1,10 +1,11 @@
 // The home page drawn headless, as the first screen a user sees: carousel, side tiles and
 // grid filled from the devserver with their pictures. QELU_HOME_SHOT=<file.png> keeps the
-// picture for a look.
+// picture for a look, as QELU_SHOT_DIR=<folder> does for the song-list popup under a drag.
 
 #include "tests/src/browse/HomeFixture.h"
 
 #include "src/browse/FocusScrollView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/render/Painter.h"
 #include "kit/ui/Button.h"
@@ -41,6 +42,37 @@ TEST_F(HomeTest, RendersTheFilledHomePage) {
     const auto tileCenter = centerOf(*tile(1, 0));
     const auto placeholder = frame.pixel(1000, 760);
     EXPECT_NE(frame.pixel(int(tileCenter.x), int(tileCenter.y) - 20), placeholder);
+}
+
+TEST_F(HomeTest, RendersTheSongListPopupUnderADraggedTile) {
+    const auto& user = server_->catalogue().users.at(0);
+    qelu::StorageTools::saveValueWithKey("userid", kit::Value(user.userid));
+    qelu::StorageTools::saveValueWithKey("user_hex", kit::Value(user.userHex));
+    auto store = qelu::SongListManager::sharedInstance();
+    store->doGetAllSongList();
+    ASSERT_TRUE(until([&] { return store->songlists().size() > 1; }));
+    ASSERT_TRUE(launchAndSettle());
+    settlePictures();
+    // A held touch: down, past the long press, then over the third slot.
+    const auto p = centerOf(*tile(1, 2));
+    touches.down(p.x, p.y);
+    TouchDriver::wait(0.35);
+    ASSERT_TRUE(page->isDragAccepted());
+    settlePictures();
+    const double top = store->contentView()->frame().y();
+    touches.move(15 + 2 * 110 + 20 + 40, top + 40);
+    TouchDriver::wait(1);
+    auto slot =
+        std::dynamic_pointer_cast<Button>(store->slot(2)->viewWithTag(qelu::SongListManager::kSlotButtonTag));
+    ASSERT_TRUE(slot);
+    EXPECT_TRUE(slot->isHighlighted()) << "the slot under the thumbnail";
+    EXPECT_EQ(store->indexOfSelectedSongList(), 2);
+    const char* folder = std::getenv("QELU_SHOT_DIR");
+    const std::string path = (folder ? std::string(folder) : env_->home()) + "/home-drag-songlists.png";
+    std::string why;
+    ASSERT_TRUE(kit::render::saveWindowPng(*window, path, 1, &why)) << why;
+    touches.up(15 + 2 * 110 + 20 + 40, top + 40);
+    TouchDriver::wait(1);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "src/account/AccountLogicView.h"
 #include "src/app/MVRootViewController.h"
 #include "src/app/RootPages.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/browse/CategoryViewCell.h"
 #include "src/browse/MVItemView.h"
 #include "src/browse/NOSearchResultScrollView.h"
@@ -19,6 +18,7 @@
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/protocol/StorageTools.h"
+#include "src/songlists/SongListManager.h"
 #include "src/widgets/MyAlertView.h"
 
 #include "tests/src/browse/BrowseFixture.h"
@@ -57,9 +57,8 @@ protected:
         BrowseTest::SetUp();
         test_support::markGuidesSeen();
         StorageTools::saveValueWithKey("isfirstRec", Value("no"));
-        auto& hooks = qelu::browseHooks();
-        hooks.dismissSongListView = [this] { ++popupDismissals; };
-        hooks.showSongListView = [this](const std::shared_ptr<View>&, double) { ++popups; };
+        popupWatch = std::make_shared<PopupWatch>();
+        qelu::SongListManager::sharedInstance()->setDelegate(popupWatch);
         qelu::PlayerEntrySequence::setPresenter([this](const std::shared_ptr<ViewController>&) {
             ++presented;
             entered = queueNow();
@@ -164,8 +163,12 @@ protected:
 
     std::shared_ptr<qelu::MVRootViewController> root;
     QueueAtEntry entered;
-    int popupDismissals = 0;
-    int popups = 0;
+    // Hears the song-list store's popup close.
+    struct PopupWatch : qelu::SongListManagerDelegate {
+        int dismissals = 0;
+        void songlistViewDismissed() override { ++dismissals; }
+    };
+    std::shared_ptr<PopupWatch> popupWatch;
     int presented = 0;
 };
 
@@ -197,11 +200,12 @@ TEST_F(SearchTest, SuggestionsFollowTheTextTypedLastInAtMostFiveRows) {
     EXPECT_EQ(suggestionRows(), expected);
 
     // A tap on the mask ends the edit and takes the list away.
+    const int dismissals = popupWatch->dismissals;
     touches.tap(200, 600);
     EXPECT_FALSE(field().isEditing());
     EXPECT_EQ(logic().table()->superview(), nullptr);
     EXPECT_EQ(logic().maskView()->superview(), nullptr);
-    EXPECT_EQ(popupDismissals, 1);
+    EXPECT_EQ(popupWatch->dismissals, dismissals + 1) << "and closes the song-list popup";
 }
 
 TEST_F(SearchTest, AChosenSuggestionSearchesTheWholeKeywordAndOnlyTextEntriesMakeRows) {
@@ -380,16 +384,7 @@ TEST_F(SearchTest, QuickPlayNeedsANetworkAndAUser) {
     start();
     showToolbar();
     auto& item = *toolbar()->searchItemView();
-    auto& hooks = qelu::browseHooks();
-    std::vector<ViewController*> played;
-    std::shared_ptr<View> popupMask;
-    bool popupShown = false;
-    hooks.quickPlay = [&](const std::shared_ptr<ViewController>& host) { played.push_back(host.get()); };
-    hooks.setSongListMaskView = [&](const std::shared_ptr<View>& mask) { popupMask = mask; };
-    hooks.isSongListViewShown = [&] { return popupShown; };
-    hooks.songlists = [] {
-        return std::vector<qelu::SongListPtr>{std::make_shared<qelu::SongList>(), std::make_shared<qelu::SongList>()};
-    };
+    auto store = qelu::SongListManager::sharedInstance();
 
     setReachability(0);
     tap(*item.playButton());
@@ -411,20 +406,27 @@ TEST_F(SearchTest, QuickPlayNeedsANetworkAndAUser) {
     tap(*prompt->otherBtn());
     EXPECT_EQ(sheet->superview(), root->view());
     sheet->dismiss();
-    EXPECT_TRUE(played.empty());
+    EXPECT_FALSE(store->isSongListViewShown());
+    EXPECT_EQ(store->task(), qelu::SongListManager::TaskNone);
 
-    // Logged in: the store plays from the root, the mask guarding its popup; a second press
-    // while the popup is up closes it.
-    StorageTools::saveValueWithKey("user_hex", Value("hex"));
+    // Logged in with several lists: the store offers them over the root, the mask guarding
+    // its popup; a second press while the popup is up closes it.
+    const auto& user = server_->catalogue().users.at(0);
+    StorageTools::saveValueWithKey("userid", Value(user.userid));
+    StorageTools::saveValueWithKey("user_hex", Value(user.userHex));
+    store->doGetAllSongList();
+    ASSERT_TRUE(until([&] { return store->songlists().size() > 1; }));
     tap(*item.playButton());
-    EXPECT_EQ(played, std::vector<ViewController*>{root.get()});
-    EXPECT_EQ(popupMask, logic().maskView());
+    EXPECT_TRUE(store->isSongListViewShown());
+    EXPECT_EQ(store->contentView()->superview(), root->view());
+    EXPECT_EQ(store->mode(), qelu::SongListManager::kModePlay);
+    EXPECT_EQ(store->maskView(), logic().maskView());
     EXPECT_TRUE(logic().isMaskShown());
-    popupShown = true;
-    const int dismissals = popupDismissals;
+    const int dismissals = popupWatch->dismissals;
     tap(*item.playButton());
-    EXPECT_EQ(played.size(), 1u);
-    EXPECT_EQ(popupDismissals, dismissals + 1);
+    EXPECT_EQ(presented, 0);
+    EXPECT_EQ(popupWatch->dismissals, dismissals + 1);
+    EXPECT_TRUE(store->isDismissing());
     EXPECT_FALSE(logic().isMaskShown());
     EXPECT_EQ(labels("toolbarQuickPlay").size(), 5u);
 }
@@ -456,7 +458,7 @@ TEST_F(SearchTest, ResultsShowTheTipPageOnAndATapPlaysTheMVAlone) {
     // A long press does nothing on this page.
     const Point second = centerOf(*cell->tile(1)->button());
     touches.press(second.x, second.y, 1.0);
-    EXPECT_EQ(popups, 0);
+    EXPECT_FALSE(qelu::SongListManager::sharedInstance()->isSongListViewShown());
 
     tap(*cell->tile(1)->button());
     ASSERT_EQ(presented, 1);

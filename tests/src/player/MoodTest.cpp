@@ -167,7 +167,12 @@ protected:
                                       "甜蜜", "孤独", "治愈", "热血", "温暖", "放松", "思念"};
         return {std::begin(names), std::begin(names) + n};
     }
-    static void vocabulary(const kit::Array& list) {
+    // The mood button asks the server for the vocabulary on every press: the server answers
+    // this one too, and answers still on their way land before it is put in place.
+    void vocabulary(const kit::Array& list) {
+        server_->withCatalogue([&](devserver::Catalogue& c) { c.extras["mood_tags"] = list; });
+        ASSERT_TRUE(env_->settleNetwork());
+        loop_->settle();
         kit::UserDefaults::standard().set("mood_tags", Value(list));
     }
 

@@ -19,6 +19,7 @@
 #include "src/player/VideoPlayerViewController.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Random.h"
 #include "kit/base/Strings.h"
@@ -36,6 +37,7 @@
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace panels_test {
@@ -647,29 +649,38 @@ TEST_F(PlayerPanelsTest, AQueueWithNothingPlayableEndsAfterOneRound) {
 }
 
 TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) {
-    auto& slots = playerSongListSlots();
-    std::vector<std::string> calls;
-    std::size_t lists = 0;
-    slots.songlistCount = [&] { return lists; };
-    slots.doGetAllSongList = [&] { calls.push_back("all"); };
-    slots.doAddSongToDefaultSongList = [&](const std::string& id) { calls.push_back("add:" + id); };
-    slots.doGetMoodTags = [&] { calls.push_back("mood"); };
-    slots.showSongListView = [&](const std::shared_ptr<View>& over, double bottomOffset,
-                                 const std::string& id) {
-        EXPECT_EQ(over, player_->view());
-        EXPECT_EQ(bottomOffset, 108);
-        calls.push_back("popup:" + id);
-    };
     enter(VideoSourceTop, 3);
     ASSERT_TRUE(untilPlaying());
     auto& favorite = *panel().favoriteButton();
     auto engine = VideoPlayer::sharedInstance();
+    auto store = qelu::SongListManager::sharedInstance();
+    auto land = [&] {
+        EXPECT_TRUE(env_->settleNetwork());
+        loop_->settle();
+    };
+    land();
+    // What reached the server since the last look: "type" or "type:songlist_id/flvid", in
+    // name order (requests sent together may arrive in any order).
+    auto sentNow = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : server_->requests())
+            if (r.type == "get_song_list" || r.type == "add_song" || r.type == "get_video_song_list" ||
+                r.type == "get_mood_tags")
+                out.push_back(r.type == "add_song" ? r.type + ":" + r.param("songlist_id").value_or("?") +
+                                                         "/" + r.param("flvid").value_or("?")
+                                                   : r.type);
+        server_->clearRequests();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    sentNow();
 
     // Signed out: the login sheet over the player, which pauses and ignores touches; closing
     // the sheet gives the player its MV back.
     tap(favorite);
     auto sheet = qelu::AccountLogicView::sharedInstance();
-    EXPECT_TRUE(calls.empty());
+    land();
+    EXPECT_TRUE(sentNow().empty());
     EXPECT_EQ(sheet->superviewPtr(), player_->view().get());
     EXPECT_EQ(sheet->controller(), player_);
     EXPECT_EQ(engine->state(), VideoPlayerStatePause);
@@ -679,43 +690,124 @@ TEST_F(PlayerPanelsTest, FavouriteAndMoodReachTheSongListStoreAndTheLoginSheet) 
     EXPECT_FALSE(player_->isShowLoginView());
     EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
 
-    StorageTools::saveValueWithKey("user_hex", kit::Value("abc"));
+    // Signed in, as users with no list, one, and three on the server.
     struct Case {
         std::size_t lists;
-        std::vector<std::string> calls;
+        std::vector<std::string> sent;
         std::string toast;
+        bool popup;
     };
     const Case table[] = {
-        {0, {"all"}, "正在获取歌单列表，请稍候..."},
-        {1, {"add:" + mv(0).flvid}, ""},
-        {3, {"popup:" + mv(0).flvid}, ""},
+        {0, {"get_song_list"}, "正在获取歌单列表，请稍候...", false},
+        {1, {"add_song:-1/" + mv(0).flvid}, "", false},
+        {3, {"get_song_list", "get_video_song_list"}, "", true},
     };
+    int users = 0;
     for (const auto& c : table) {
-        calls.clear();
+        SCOPED_TRACE(c.lists);
+        const std::string me = "8860" + std::to_string(users++);
+        const char* names[] = {"默认歌单", "开车听", "深夜电台"};
+        kit::Array lists;
+        for (std::size_t i = c.lists; i > 0; --i)
+            lists.push_back(kit::Dictionary{{"id", i == 1 ? "-1" : std::to_string(40 + i)},
+                                            {"songlist_name", names[i - 1]}});
+        server_->withCatalogue([&](devserver::Catalogue& cat) {
+            cat.extras["songlists"][me] = lists;
+            cat.extras["songlist_videos"][me + "/42"] = kit::Array{mv(0).flvid};
+        });
+        StorageTools::saveValueWithKey("userid", kit::Value(me));
+        StorageTools::saveValueWithKey("user_hex", kit::Value("abc"));
+        store->forgetUserLists();
+        if (c.lists > 0) store->doGetAllSongList();
+        land();
+        ASSERT_EQ(store->songlists().size(), c.lists);
+        sentNow();
         clearToasts();
-        lists = c.lists;
         tap(favorite);
-        loop_->settle();
-        EXPECT_EQ(calls, c.calls) << c.lists;
-        EXPECT_EQ(toastText(), c.toast) << c.lists;
-        EXPECT_EQ(engine->state(), VideoPlayerStatePlay) << c.lists;
-        // Until the song-list popup lands the button never stays lit, nor keeps its flag.
-        EXPECT_FALSE(favorite.isHighlighted()) << c.lists;
-        EXPECT_EQ(favorite.tag(), 0) << c.lists;
+        land();
+        EXPECT_EQ(sentNow(), c.sent);
+        EXPECT_EQ(toastText(), c.toast.empty() && c.lists == 1 ? SongListManager::kAddedToast : c.toast);
+        EXPECT_EQ(engine->state(), VideoPlayerStatePlay);
+        EXPECT_EQ(store->isSongListViewShown(), c.popup);
+        // The button stays lit, its flag up, while the popup is open.
+        EXPECT_EQ(favorite.isHighlighted(), c.popup);
+        EXPECT_EQ(favorite.tag(), c.popup ? 1 : 0);
     }
+    // The popup over the player, 108 points up, the screen as the store's delegate; the list
+    // that holds the MV is marked.
+    EXPECT_EQ(store->contentView()->superview(), player_->view());
+    EXPECT_FALSE(store->slot(1)->viewWithTag(SongListManager::kMarkTagBase + 1)->isHidden());
+    EXPECT_TRUE(store->slot(0)->viewWithTag(SongListManager::kMarkTagBase)->isHidden());
+    TouchDriver::wait(0.6);
+    shot("player-songlists.png");
+    EXPECT_EQ(store->contentView()->frame().y(), 788 - 108 - store->contentView()->frame().height());
+    EXPECT_EQ(player_->openPopup(), qelu::VideoPlayerViewController::Popup::SongList);
+    EXPECT_EQ(store->delegate().get(), static_cast<qelu::SongListManagerDelegate*>(player_.get()));
+    // The button again closes it and lets the store go.
+    tap(favorite);
+    EXPECT_TRUE(store->isDismissing());
+    EXPECT_FALSE(store->delegate());
+    EXPECT_EQ(player_->openPopup(), qelu::VideoPlayerViewController::Popup::None);
+    EXPECT_FALSE(favorite.isHighlighted());
+    EXPECT_EQ(favorite.tag(), 0);
+    TouchDriver::wait(0.5);
+    EXPECT_FALSE(store->isSongListViewShown());
+
+    // A slot tap adds the playing MV and closes the popup; the events say whose list played.
+    struct Played {
+        const char* what;
+        bool ownList;
+        std::vector<std::string> events;
+    };
+    const Played plays[] = {
+        {"another user's list (or none)", false, {"addFavorite:picked", "pickedSongIsFavorited:yes"}},
+        {"one of the user's own lists", true, {"addFavorite:player"}},
+    };
+    for (const auto& p : plays) {
+        SCOPED_TRACE(p.what);
+        StorageTools::saveValueWithKey("pickedSongAdded", kit::Value("no"));
+        if (p.ownList) {
+            auto own = std::make_shared<qelu::SongList>();
+            own->songlistId = "41";
+            own->owner = StorageTools::stringForKey("userid");
+            PlayListManager::sharedInstance()->setSonglist(own);
+        }
+        showPanels();
+        tap(favorite);
+        land();
+        ASSERT_TRUE(store->isSongListViewShown());
+        sentNow();
+        kit::Analytics::shared().clearRecords();
+        tap(*store->slot(2));
+        land();
+        EXPECT_EQ(sentNow(),
+                  std::vector<std::string>{"add_song:" + store->songlists()[2]->songlistId.value_or("?") +
+                                           "/" + mv(0).flvid});
+        std::vector<std::string> got;
+        for (const auto& e : events())
+            got.push_back(e.id + ":" + e.label.value_or(""));
+        EXPECT_EQ(got, p.events);
+        EXPECT_EQ(StorageTools::stringForKey("pickedSongAdded"), p.ownList ? "no" : "yes");
+        EXPECT_TRUE(store->isDismissing());
+        EXPECT_EQ(player_->openPopup(), qelu::VideoPlayerViewController::Popup::None);
+        EXPECT_FALSE(favorite.isHighlighted());
+        EXPECT_EQ(favorite.tag(), 0);
+        TouchDriver::wait(0.5);
+    }
+
     // Without network only the toast.
-    calls.clear();
+    sentNow();
     kit::Reachability::shared()->setForcedStatus(0);
     tap(favorite);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(sentNow().empty());
     EXPECT_EQ(toastText(), kit::localizedString("nonetwork"));
     kit::Reachability::shared()->setForcedStatus(2);
 
     // The mood button fetches the tags again on every press.
-    calls.clear();
+    showPanels();
     tap(*panel().moodButton());
-    loop_->settle();
-    EXPECT_EQ(calls, (std::vector<std::string>{"mood"}));
+    land();
+    EXPECT_EQ(sentNow(), (std::vector<std::string>{"get_mood_tags"}));
     EXPECT_EQ(player_->openPopup(), qelu::VideoPlayerViewController::Popup::Mood);
     EXPECT_TRUE(panel().moodButton()->isHighlighted());
     EXPECT_EQ(panel().moodButton()->tag(), 1);

@@ -6,9 +6,9 @@
 
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayerContainer.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Json.h"
 #include "kit/base/Strings.h"
@@ -415,50 +415,65 @@ TEST_F(RandomWatchTest, WithoutNetworkThePageShowsItsNoNetworkViewAndRefreshPlay
 TEST_F(RandomWatchTest, TheAddAndShareButtonsReachTheSongListsAndTheSharePanel) {
     pool({3});
     signIn();
+    const std::string me = server_->catalogue().users.at(0).userid;
+    server_->withCatalogue([&](devserver::Catalogue& c) {
+        c.extras["songlists"][me] = kit::Array{kit::Dictionary{{"id", "-1"}, {"songlist_name", "默认"}}};
+    });
     playFirst();
-    std::size_t lists = 0;
-    int fetches = 0;
-    std::vector<std::string> added, checked;
-    std::vector<double> shownAt;
-    bool popupUp = false;
-    std::function<void()> storeDelegate;
-    auto& songs = playerSongListSlots();
-    songs.songlistCount = [&] { return lists; };
-    songs.doGetAllSongList = [&] { ++fetches; };
-    songs.doAddSongToDefaultSongList = [&](const std::string& flvid) { added.push_back(flvid); };
-    auto& browse = browseHooks();
-    browse.showSongListView = [&](const std::shared_ptr<View>& host, double offset) {
-        EXPECT_EQ(host, page_->view());
-        shownAt.push_back(offset);
-        popupUp = true;
+    auto store = SongListManager::sharedInstance();
+    auto land = [&] {
+        EXPECT_TRUE(env_->settleNetwork());
+        loop_->settle();
     };
-    browse.dismissSongListView = [&] { popupUp = false; };
-    browse.doCheckVideo = [&](const std::string& flvid) { checked.push_back(flvid); };
-    auto& slots = randomWatchSlots();
-    slots.isSongListViewShown = [&] { return popupUp; };
-    slots.setSongListDelegate = [&](std::function<void()> autoHide) { storeDelegate = std::move(autoHide); };
+    land();
+    store->forgetUserLists();
+    server_->clearRequests();
 
     auto& add = *page_->playControlView()->likeBtn();
     page_->showControlPanel();
     tap(add); // no lists yet: they are fetched
-    EXPECT_EQ(fetches, 1);
-    lists = 1; // only the default list: straight in
-    tap(add);
-    EXPECT_EQ(added, std::vector<std::string>{mv(3).flvid});
-    lists = 3; // several: the popup, over the page, 277 points up
-    tap(add);
-    EXPECT_EQ(shownAt, std::vector<double>{277});
-    EXPECT_EQ(checked, std::vector<std::string>{mv(3).flvid});
-    ASSERT_TRUE(storeDelegate);
+    land();
+    EXPECT_EQ(sent("get_song_list").size(), 1u);
+    EXPECT_TRUE(sent("add_song").empty());
+    ASSERT_EQ(store->songlists().size(), 1u);
+    tap(add); // only the default list: straight in
+    land();
+    ASSERT_EQ(sent("add_song").size(), 1u);
+    EXPECT_EQ(sent("add_song")[0].param("songlist_id"), "-1");
+    EXPECT_EQ(sent("add_song")[0].param("flvid"), mv(3).flvid);
+    EXPECT_FALSE(store->isSongListViewShown());
+    store->doCreateSongList("开车");
+    store->doCreateSongList("晚安");
+    land();
+    store->doGetAllSongList();
+    land();
+    ASSERT_EQ(store->songlists().size(), 3u);
+    tap(add); // several: the popup, over the page, 277 points up
+    land();
+    EXPECT_TRUE(store->isSongListViewShown());
+    EXPECT_EQ(store->contentView()->superview(), page_->view());
+    EXPECT_EQ(store->contentView()->frame().y(), 788 - 277 - store->contentView()->frame().height());
+    ASSERT_EQ(sent("get_video_song_list").size(), 1u);
+    EXPECT_EQ(sent("get_video_song_list")[0].param("flvid"), mv(3).flvid);
+    EXPECT_EQ(store->delegate().get(), static_cast<SongListManagerDelegate*>(page_.get()));
+    EXPECT_FALSE(store->slot(0)->viewWithTag(SongListManager::kMarkTagBase)->isHidden())
+        << "the default list holds the MV now";
     // The panels stay while the popup is up, and go with it.
     TouchDriver::wait(6);
     EXPECT_TRUE(page_->isPanelShown());
-    storeDelegate(); // the popup closes by itself
+    kit::Analytics::shared().clearRecords();
+    const Point slot = store->slot(1)->convertPointTo({55, 50}, nullptr);
+    TouchDriver(window_).tap(slot.x, slot.y); // the popup adds and closes by itself
+    land();
+    EXPECT_EQ(sent("add_song").size(), 2u);
+    EXPECT_EQ(eventIds(), std::vector<std::string>{"addFavorite"});
+    EXPECT_EQ(events().at(0).label, "random");
     TouchDriver::wait(5.1);
     EXPECT_FALSE(page_->isPanelShown());
-    EXPECT_FALSE(popupUp);
+    EXPECT_FALSE(store->isSongListViewShown());
 
     // Share: the panel opens over the page, which pauses until it closes.
+    auto& slots = randomWatchSlots();
     std::vector<int> shares;
     slots.showShareView = [&](const std::shared_ptr<ViewController>& host, int uiType) {
         EXPECT_EQ(host, page_);

@@ -4,13 +4,13 @@
 
 #include "tests/src/settings/SettingsPageFixture.h"
 
-#include "src/account/AccountHooks.h"
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
 #include "src/account/RegesterView.h"
 #include "src/account/SinaWeibo.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/share/ShareView.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
@@ -45,15 +45,14 @@ TEST_F(AccountManagerTest, LogOffClearsTheAccountAndKeepsTheConnections) {
     connectSina();
     connectRenren();
     kit::CookieStore::shared()->setCookie({.name = "PHPSESSID", .value = "abc", .domain = "127.0.0.1"});
-    // The user's resume file goes; what the song-list store is asked, and when.
+    // The user's resume file goes, and the song-list store forgets this user's lists.
     auto history = qelu::PlayRecordManager::sharedInstance();
     history->addCacheRecord(std::string("42.000000"), std::string("1001"));
     const auto resumeFile = qelu::PlayRecordManager::cacheRecordFilePath();
     ASSERT_TRUE(resumeFile && kit::Files::exists(*resumeFile));
-    std::vector<std::string> calls;
-    qelu::accountHooks().forgetUserSongLists = [&] {
-        calls.push_back(std::string("song lists, logged in ") + (qelu::Tools::isLogined() ? "yes" : "no"));
-    };
+    auto store = qelu::SongListManager::sharedInstance();
+    store->doGetAllSongList();
+    ASSERT_TRUE(until([&] { return !store->songlists().empty(); }));
 
     openPage();
     ASSERT_TRUE(account().isLoginForm());
@@ -63,9 +62,9 @@ TEST_F(AccountManagerTest, LogOffClearsTheAccountAndKeepsTheConnections) {
     kit::Analytics::shared().clearRecords();
 
     tap(*account().loginBtn());
-    EXPECT_EQ(calls, std::vector<std::string>{"song lists, logged in no"});
     history->deletionQueue().waitUntilIdle();
     EXPECT_FALSE(kit::Files::exists(*resumeFile));
+    EXPECT_TRUE(store->songlists().empty()) << "the next person never sees them";
     EXPECT_FALSE(qelu::Tools::isLogined());
     for (const char* key : {"userid", "nickname", "ufaceurl", "user_hex", "fav_like_video_dbid"})
         EXPECT_FALSE(StorageTools::valueForKey(key)) << key;

@@ -1,21 +1,31 @@
 #include "src/songlists/SongListEditView.h"
-#include "src/browse/BrowseHooks.h"
 #include "src/model/SongList.h"
+#include "src/protocol/StorageTools.h"
+#include "src/songlists/SongListManager.h"
 #include "src/widgets/OverlayView.h"
 
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/NetworkHooks.h"
+
+#include <gtest/gtest.h>
+
+#include "devserver/Server.h"
 
 #include "kit/device/Device.h"
+#include "kit/net/Reachability.h"
 #include "kit/render/Painter.h"
 #include "kit/services/Analytics.h"
+#include "kit/testing/Environment.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TouchDriver.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <unistd.h>
 
@@ -25,30 +35,49 @@ using qelu::SongListEditView;
 
 namespace {
 
-class SongListEditViewTest : public kit::ui::testing::UiTest {
+// The dialog reads the song-list store's lists, loaded from the devserver.
+class SongListEditViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        test_support::installNetworkHooks();
+        env.emplace();
+        auto reach = kit::Reachability::shared();
+        reach->setForcedStatus(2);
+        reach->startNotifier();
+        window = std::make_shared<Window>();
+        window->makeKeyAndVisible();
         page = std::make_shared<ViewController>();
         window->setRootViewController(page);
         page->view()->setBackgroundColor(Color::rgb255(38, 41, 48));
         setLists({"摇滚", "rock", "夜歌"});
-        qelu::browseHooks().songlists = [this] { return lists; };
     }
     void TearDown() override {
         kit::Device::current().clearOverrides();
-        UiTest::TearDown();
+        env->loop().settle();
+        if (window) window->setRootViewController(nullptr);
+        page.reset();
+        window.reset();
+        env.reset();
     }
+    void advance(double seconds) { env->advance(seconds); }
+    void settle() { env->settle(); }
+    // A user whose lists bear these names, in this order, loaded into the store.
     void setLists(const std::vector<std::string>& names) {
-        lists.clear();
-        int id = 100;
-        for (const auto& name : names) {
-            auto list = std::make_shared<SongList>();
-            list->songlistId = std::to_string(id++);
-            list->name = name;
-            lists.push_back(list);
-        }
+        const std::string user = "78" + std::to_string(100 + users++);
+        qelu::StorageTools::saveValueWithKey("userid", kit::Value(user));
+        kit::Array described; // reply order: the store reverses it
+        int id = 100 + int(names.size());
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            described.push_back(kit::Dictionary{{"id", std::to_string(--id)}, {"songlist_name", *it}});
+        env->server().withCatalogue(
+            [&](devserver::Catalogue& c) { c.extras["songlists"][user] = described; });
+        auto store = qelu::SongListManager::sharedInstance();
+        store->doGetAllSongList();
+        ASSERT_TRUE(env->runUntil([&] { return store->pendingCount("get_song_list") == 0; }, 30.0));
+        lists = store->songlists();
+        ASSERT_EQ(lists.size(), names.size());
     }
+
     // A dialog shown as the personal page shows it, its answers counted.
     std::shared_ptr<SongListEditView> open(std::shared_ptr<SongList> renaming = nullptr) {
         auto dialog = SongListEditView::songlistEditView();
@@ -83,8 +112,12 @@ protected:
     }
     static std::size_t events(const char* id) { return kit::Analytics::shared().events(id).size(); }
 
+    std::optional<kit::testing::Environment> env;
+    std::shared_ptr<Window> window;
+    TouchDriver touches;
     std::shared_ptr<ViewController> page;
     std::vector<std::shared_ptr<SongList>> lists;
+    int users = 0;
     int cancels = 0;
     std::vector<std::string> confirmed;
 };
