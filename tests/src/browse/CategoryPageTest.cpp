@@ -130,7 +130,10 @@ protected:
     [[nodiscard]] bool noNetShown() const {
         return page->noNetView() && page->noNetView()->superview() == page->view();
     }
-    static void login() { StorageTools::saveValueWithKey("user_hex", Value("hex")); }
+    static void login() {
+        StorageTools::saveValueWithKey("userid", Value("8801"));
+        StorageTools::saveValueWithKey("user_hex", Value("hex"));
+    }
 
     std::shared_ptr<CategoryViewController> page;
     std::vector<QueueAtEntry> entries;
@@ -456,6 +459,7 @@ TEST_F(CategoryTest, ADragShowsTheThumbnailUnderTheFingerAndAlwaysEnds) {
     page->gestureRecognizerStateEnded(item);
     EXPECT_EQ(drops(), 0u);
     EXPECT_TRUE(page->longTouchIV()->isHidden());
+    TouchDriver::wait(1.0); // the popup's closing animation
     EXPECT_FALSE(popupShown());
     // With the network, a drop; going to the background mid-drag gives it up.
     setReachability(2);
