@@ -1,7 +1,7 @@
 #pragma once
-// What the login sheet and the account panel need from parts of the app built after them:
-// the play history (its offline queue, its resume file) and the song-list store. An empty
-// slot does nothing, so both work before those parts exist.
+// What the login sheet and the account panel need from a part of the app built after them:
+// the play history (its offline queue, its resume file). An empty slot does nothing, so both
+// work before that part exists.
 // The slot lives in a process-wide instance that test environments reset.
 
 #include <functional>
