@@ -16,6 +16,7 @@ constexpr KindName kKinds[] = {
     {Fault::Kind::Delay, "delay"},
     {Fault::Kind::Reset, "reset"},
     {Fault::Kind::SlowBody, "slow_body"},
+    {Fault::Kind::HoldBody, "hold_body"},
 };
 
 } // namespace
@@ -41,6 +42,13 @@ std::optional<Fault> Fault::fromValue(const kit::Value& v) {
     if (const kit::Value* t = v.find("times"); t && t->integerValue() > 0) fault->times = t->intValue();
     if (const kit::Value* c = v.find("cut_at"); c && c->isInt() && c->integerValue() >= 0)
         fault->cutAt = std::uint64_t(c->integerValue());
+    if (const kit::Value* a = v.find("after"); a && a->integerValue() > 0) fault->skip = a->intValue();
+    if (const kit::Value* h = v.find("hold_at"); h && h->isArray()) {
+        for (const kit::Value& at : *h->array())
+            if (at.isInt() && at.integerValue() >= 0)
+                fault->holdAt.push_back(std::uint64_t(at.integerValue()));
+        std::sort(fault->holdAt.begin(), fault->holdAt.end());
+    }
     if (fault->kind == Kind::HtmlPage && fault->status <= 0) fault->status = 502;
     if (fault->kind == Kind::Status && fault->status <= 0) return std::nullopt;
     if (fault->seconds < 0) fault->seconds = 0;
@@ -77,6 +85,10 @@ std::optional<Fault> FaultScript::takeFrom(std::map<std::string, Fault, std::les
                                            std::string_view key) {
     auto it = table.find(key);
     if (it == table.end()) return std::nullopt;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return std::nullopt;
+    }
     Fault fault = it->second;
     if (it->second.times > 0 && --it->second.times == 0) table.erase(it);
     return fault;

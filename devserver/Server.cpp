@@ -156,7 +156,8 @@ struct Server::Impl {
     // hold (-1: all); guarded by stopMutex like the count of releases.
     std::map<std::string, int, std::less<>> holding;
     std::uint64_t releases = 0;
-    std::size_t waiting = 0; // answers waiting here now
+    // The release each answer waiting here now waits for.
+    std::multiset<std::uint64_t> waitingFor;
     // False when the server stopped while the answer waited.
     bool waitWhileHeld(const Request& r) {
         std::unique_lock lock(stopMutex);
@@ -164,13 +165,33 @@ struct Server::Impl {
         if (it == holding.end() && !r.type.empty()) it = holding.find(r.type);
         if (it == holding.end()) return true;
         if (it->second > 0 && --it->second == 0) holding.erase(it);
-        const std::uint64_t generation = releases;
-        ++waiting;
+        const auto waiter = waitingFor.insert(releases + 1);
         {
             auto token = hold();
-            stopCv.wait(lock, [&] { return stopping || releases != generation; });
+            const std::uint64_t release = *waiter;
+            stopCv.wait(lock, [&] { return stopping || releases >= release; });
         }
-        --waiting;
+        waitingFor.erase(waiter);
+        stopCv.notify_all();
+        return !stopping;
+    }
+
+    // A held body's stops open with the releases after the fault was set.
+    Fault stamped(Fault fault) {
+        std::lock_guard lock(stopMutex);
+        fault.releasesBefore = releases;
+        return fault;
+    }
+
+    // A held body waits here at a stop until the count of releases reaches `release`. False
+    // when the server stopped meanwhile.
+    bool waitForRelease(std::uint64_t release) {
+        std::unique_lock lock(stopMutex);
+        if (stopping) return false;
+        if (releases >= release) return true;
+        const auto waiter = waitingFor.insert(release);
+        stopCv.wait(lock, [&] { return stopping || releases >= release; });
+        waitingFor.erase(waiter);
         stopCv.notify_all();
         return !stopping;
     }
@@ -308,6 +329,7 @@ struct Server::Impl {
         case Fault::Kind::Delay:
         case Fault::Kind::Reset:
         case Fault::Kind::SlowBody:
+        case Fault::Kind::HoldBody:
             break;
         }
     }
@@ -318,7 +340,8 @@ struct Server::Impl {
             res.set_header(k, v);
         const bool cut = fault && fault->kind == Fault::Kind::Reset;
         const bool slow = fault && fault->kind == Fault::Kind::SlowBody;
-        if (!reply.slicer && !cut && !slow) {
+        const bool held = fault && fault->kind == Fault::Kind::HoldBody;
+        if (!reply.slicer && !cut && !slow && !held) {
             res.set_content(reply.body, reply.contentType);
             return;
         }
@@ -340,24 +363,38 @@ struct Server::Impl {
         std::uint64_t end = size; // what goes out before the connection is dropped
         if (cut) {
             if (fault->cutAt)
-                end = *fault->cutAt > reply.resourceOffset ? std::min(size, *fault->cutAt - reply.resourceOffset) : 0;
+                end = *fault->cutAt > reply.resourceOffset
+                          ? std::min(size, *fault->cutAt - reply.resourceOffset)
+                          : 0;
             else
                 end = size / 2;
         }
         const std::size_t piece = slow ? std::max<std::size_t>(fault->chunk, 1) : std::size_t(256 * 1024);
         const double seconds = slow ? fault->seconds : 0;
+        // A held body's stops, in the resource's bytes, and the releases they open with.
+        const std::vector<std::uint64_t> stops = held ? fault->holdAt : std::vector<std::uint64_t>{};
+        const std::uint64_t releasesBefore = held ? fault->releasesBefore : 0;
+        const std::uint64_t start = reply.resourceOffset;
         auto buffer = std::make_shared<std::string>();
-        // A slow body counts as held back until the provider goes with the finished reply.
-        std::shared_ptr<void> token = slow ? hold() : nullptr;
+        // A slow or held body counts as held back until the provider goes with the finished reply.
+        std::shared_ptr<void> token = slow || held ? hold() : nullptr;
         // The whole body is promised (at least a byte, so a cut one is a cut and not an empty answer).
         res.set_content_provider(
             std::size_t(std::max<std::uint64_t>(size, 1)), reply.contentType,
-            [this, read, buffer, end, piece, seconds, slow, token](std::size_t offset, std::size_t length,
-                                                                     httplib::DataSink& sink) {
+            [this, read, buffer, end, piece, seconds, slow, stops, releasesBefore, start,
+             token](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 if (offset >= end) return false;
                 if (slow && !pause(seconds)) return false;
+                std::uint64_t upTo = end - offset;
+                if (!stops.empty()) {
+                    // Every stop at or before this byte must be open; the piece ends at the next.
+                    const auto next = std::upper_bound(stops.begin(), stops.end(), start + offset);
+                    const auto passed = std::uint64_t(next - stops.begin());
+                    if (passed > 0 && !waitForRelease(releasesBefore + passed)) return false;
+                    if (next != stops.end()) upTo = std::min(upTo, *next - (start + offset));
+                }
                 buffer->clear();
-                read(offset, std::size_t(std::min<std::uint64_t>({length, piece, end - offset})), *buffer);
+                read(offset, std::size_t(std::min<std::uint64_t>({length, piece, upTo})), *buffer);
                 return !buffer->empty() && sink.write(buffer->data(), buffer->size());
             });
     }
@@ -445,9 +482,9 @@ struct Server::Impl {
             const kit::Value* type = body->find("type");
             const kit::Value* path = body->find("path");
             if (type && type->isString())
-                faults.setForType(*type->string(), *fault);
+                faults.setForType(*type->string(), stamped(*fault));
             else if (path && path->isString())
-                faults.setForPath(*path->string(), *fault);
+                faults.setForPath(*path->string(), stamped(*fault));
             else
                 return fail("name a \"path\" or a \"type\"");
             return ok(done);
@@ -476,7 +513,8 @@ struct Server::Impl {
         res.status = 404;
         res.set_content(
             "control: POST fault {\"path\"|\"type\", \"kind\", \"status\", \"seconds\", \"chunk\", \"body\", "
-            "\"times\"}, POST clear-faults, GET log, POST clear-log, GET status\n",
+            "\"times\", \"after\", \"cut_at\", \"hold_at\"}, POST clear-faults, GET log, POST clear-log, GET "
+            "status\n",
             "text/plain");
     }
 
@@ -508,7 +546,8 @@ struct Server::Impl {
         std::string_view flvid = name.substr(0, underscore);
         std::string_view quality = name.substr(underscore + 1, name.size() - underscore - 1 - 4);
         const MV* mv = catalogue.findMV(flvid);
-        if (!mv || !MediaLibrary::knowsQuality(quality) || mv->durationMs <= 0) return Reply::htmlErrorPage(404);
+        if (!mv || !MediaLibrary::knowsQuality(quality) || mv->durationMs <= 0)
+            return Reply::htmlErrorPage(404);
         Reply reply;
         reply.contentType = "video/mp4";
         reply.rangeable = true;
@@ -566,25 +605,25 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     // Control requests read their own bodies: a fault may carry a whole reply (tens of KB) sent
     // by a tool with any content type, which the library's form limit would refuse; and a POST
     // with nothing to say may come with no length at all, which means an empty body.
-    http.Post(std::string(kControlPrefix) + ".*",
-              [impl = impl_.get()](const httplib::Request& req, httplib::Response& res,
-                                   const httplib::ContentReader& content) {
-                  httplib::Request whole = req;
-                  bool tooLarge = false;
-                  if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
-                      content([&](const char* data, std::size_t n) {
-                          tooLarge = whole.body.size() + n > kMaxControlBody;
-                          if (!tooLarge) whole.body.append(data, n);
-                          return !tooLarge;
-                      });
-                  if (tooLarge) {
-                      res.status = 413;
-                      res.set_content("control bodies stop at " + std::to_string(kMaxControlBody) + " bytes\n",
-                                      "text/plain");
-                      return;
-                  }
-                  impl->serve(whole, res);
-              });
+    http.Post(std::string(kControlPrefix) + ".*", [impl = impl_.get()](
+                                                      const httplib::Request& req, httplib::Response& res,
+                                                      const httplib::ContentReader& content) {
+        httplib::Request whole = req;
+        bool tooLarge = false;
+        if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+            content([&](const char* data, std::size_t n) {
+                tooLarge = whole.body.size() + n > kMaxControlBody;
+                if (!tooLarge) whole.body.append(data, n);
+                return !tooLarge;
+            });
+        if (tooLarge) {
+            res.status = 413;
+            res.set_content("control bodies stop at " + std::to_string(kMaxControlBody) + " bytes\n",
+                            "text/plain");
+            return;
+        }
+        impl->serve(whole, res);
+    });
     http.Get(".*", serve);
     http.Post(".*", serve);
     http.Put(".*", serve);
@@ -687,10 +726,10 @@ void Server::withCatalogue(const std::function<void(Catalogue&)>& fn) {
 }
 
 void Server::setFaultForPath(std::string path, Fault fault) {
-    impl_->faults.setForPath(std::move(path), fault);
+    impl_->faults.setForPath(std::move(path), impl_->stamped(std::move(fault)));
 }
 void Server::setFaultForType(std::string type, Fault fault) {
-    impl_->faults.setForType(std::move(type), fault);
+    impl_->faults.setForType(std::move(type), impl_->stamped(std::move(fault)));
 }
 void Server::clearFaults() {
     impl_->faults.clear();
@@ -751,7 +790,9 @@ void Server::releaseAnswers() {
     impl_->stopCv.notify_all();
     // Back only once every held answer is on its way: a test waiting for the network from
     // here on waits for them.
-    impl_->stopCv.wait(lock, [&] { return impl_->stopping || impl_->waiting == 0; });
+    impl_->stopCv.wait(lock, [&] {
+        return impl_->stopping || impl_->waitingFor.empty() || *impl_->waitingFor.begin() > impl_->releases;
+    });
 }
 
 std::size_t Server::requestCount() const {

@@ -104,7 +104,7 @@ public:
     [[nodiscard]] std::vector<Request> requests(std::string_view path) const;
     [[nodiscard]] std::vector<Request> requestsOfType(std::string_view type) const;
     [[nodiscard]] std::size_t requestCount() const;
-    // Requests whose answer is held back right now (holdAnswers, a delay or slow-body fault): the
+    // Requests whose answer is held back right now (holdAnswers, a delay, slow-body or held-body fault): the
     // client is meant to see them unanswered for a while, so a test waiting for the network
     // leaves them be.
     [[nodiscard]] std::size_t heldRequestCount() const;
@@ -112,8 +112,8 @@ public:
     // logged, until releaseAnswers: a test sees the client with its request in flight for as
     // long as it looks, however fast or busy the machine. They count in heldRequestCount.
     void holdAnswers(std::string pathOrType, int count = -1);
-    // Every held answer goes out (each has left the hold when this returns), and nothing more is
-    // held.
+    // Every held answer and held body goes out (each has left the hold when this returns), and
+    // nothing more is held: the held-body faults end too.
     void releaseAnswers();
     void clearRequests();
 

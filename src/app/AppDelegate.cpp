@@ -398,6 +398,8 @@ DownloadRecordStore& AppDelegate::downloadRecordStore() {
 
 void AppDelegate::saveContext() {
     if (store_ && store_->hasChanges()) store_->save();
+    // The process may end right after: what was saved reaches the file first.
+    if (store_) store_->flush();
 }
 
 // ---- WeChat

@@ -3,10 +3,13 @@
 #include "kit/base/Log.h"
 #include "kit/base/Shared.h"
 #include "kit/base/Text.h"
+#include "kit/runtime/BackgroundQueue.h"
+#include "kit/runtime/RunLoop.h"
 #include "kit/storage/Home.h"
 #include "kit/storage/Sqlite.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qelu {
 
@@ -56,6 +59,34 @@ struct SharedStoreHolder {
     std::shared_ptr<DownloadRecordStore> store;
 };
 
+// One writer for every store, so a store opened on a file finds there whatever an earlier
+// store of the same file saved, however far its writes had got. It lives as long as the
+// process (stores held by other singletons wait on it while those go), and the process
+// ends only once it has written everything queued.
+kit::BackgroundQueue& writer() {
+    static kit::BackgroundQueue* queue = [] {
+        auto* q = new kit::BackgroundQueue("download records");
+        std::atexit([] { writer().waitUntilIdle(); });
+        return q;
+    }();
+    return *queue;
+}
+
+// Writes one save's rows in one transaction, on the writer.
+bool writeRows(kit::sqlite::Database& db, const std::vector<std::string>& removed,
+               const std::vector<DownloadItem>& rows) {
+    auto tx = db.transaction();
+    for (const auto& flvid : removed)
+        if (!db.execute("DELETE FROM download_item WHERE flvid = ?", {flvid})) return false;
+    for (const DownloadItem& i : rows) {
+        if (!db.execute(kUpsert, {text(i.flvid), text(i.title), i.date.seconds, text(i.textid), text(i.pic),
+                                  text(i.cid), text(i.url), text(i.status), text(i.duration), text(i.singer),
+                                  int(i.type), i.progress, i.size, int(i.state)}))
+            return false;
+    }
+    return tx.commit();
+}
+
 } // namespace
 
 // ---- DownloadRecord
@@ -91,10 +122,18 @@ DownloadRecordStore::DownloadRecordStore(std::string path) : path_(std::move(pat
     open();
 }
 
-DownloadRecordStore::~DownloadRecordStore() = default;
+DownloadRecordStore::~DownloadRecordStore() {
+    // What this store saved is on disk before it is gone.
+    if (db_) flush();
+}
+
+void DownloadRecordStore::flush() {
+    writer().waitUntilIdle();
+}
 
 void DownloadRecordStore::open() {
-    auto db = std::make_unique<kit::sqlite::Database>();
+    flush();
+    auto db = std::make_shared<kit::sqlite::Database>();
     if (!db->open(path_)) {
         problem_ = "cannot open the download records: " + db->errorMessage();
     } else {
@@ -293,38 +332,42 @@ bool DownloadRecordStore::remove(std::string_view flvid) {
 // ---- Saving
 
 bool DownloadRecordStore::save() {
-    bool ok = true;
     if (db_ && hasChanges()) {
-        auto tx = db_->transaction();
-        for (const auto& flvid : removed_) {
-            if (!ok) break;
-            ok = db_->execute("DELETE FROM download_item WHERE flvid = ?", {flvid});
-        }
-        for (const auto& flvid : dirty_) {
-            if (!ok) break;
-            auto r = object(flvid);
-            if (!r) continue;
-            const DownloadItem& i = r->item_;
-            ok = db_->execute(kUpsert,
-                              {text(i.flvid), text(i.title), i.date.seconds, text(i.textid), text(i.pic),
-                               text(i.cid), text(i.url), text(i.status), text(i.duration), text(i.singer),
-                               int(i.type), i.progress, i.size, int(i.state)});
-        }
-        if (ok) ok = tx.commit();
-        if (ok) {
-            dirty_.clear();
-            removed_.clear();
-        } else {
-            // The changes stay pending: the next save tries them again.
-            kit::logError("offline", "cannot save the download records: " + db_->errorMessage());
-        }
+        std::vector<std::string> removed(removed_.begin(), removed_.end());
+        std::vector<DownloadItem> rows;
+        for (const auto& flvid : dirty_)
+            if (auto r = object(flvid)) rows.push_back(r->item_);
+        dirty_.clear();
+        removed_.clear();
+        std::weak_ptr<int> alive = alive_;
+        std::weak_ptr<kit::RunLoop> loop = kit::RunLoop::mainShared();
+        writer().async([this, db = db_, removed = std::move(removed), rows = std::move(rows), alive, loop] {
+            if (writeRows(*db, removed, rows)) return;
+            kit::logError("offline", "cannot save the download records: " + db->errorMessage());
+            std::vector<std::string> written;
+            for (const auto& i : rows)
+                written.push_back(*i.flvid);
+            if (auto l = loop.lock())
+                l->postFromAnyThread([this, alive, written = std::move(written), removed] {
+                    if (alive.lock()) writeFailed(written, removed);
+                });
+        });
     } else if (!db_) {
         // In memory only: nothing to write, nothing to keep pending.
         dirty_.clear();
         removed_.clear();
     }
     notify();
-    return ok && db_ != nullptr;
+    return db_ != nullptr;
+}
+
+void DownloadRecordStore::writeFailed(const std::vector<std::string>& written,
+                                      const std::vector<std::string>& removed) {
+    // The next save tries them again; a row saved again meanwhile is only written twice.
+    for (const auto& flvid : written)
+        if (object(flvid)) dirty_.insert(flvid);
+    for (const auto& flvid : removed)
+        if (!object(flvid)) removed_.insert(flvid);
 }
 
 void DownloadRecordStore::addObserver(std::weak_ptr<const void> owner, std::function<void()> didSave) {

@@ -4,6 +4,11 @@
 // as DownloadRecord objects (compared by identity, like managed objects) and are written back
 // on save, changed rows only, in one transaction.
 //
+// The records in memory are what the app reads, so a save hands the rows it writes to a writer
+// thread and returns: a commit waits on the disk, and a running download saves its progress
+// while the user scrolls. Writes reach the file in the order of the saves; a store opened on
+// the same file (a relaunch) first waits for every write queued before it.
+//
 // The schema carries a version and is migrated forward in code. A file that can't be opened,
 // isn't a database or is of a newer version is reported and left untouched: the app then
 // runs with the records in memory only, and nothing it does writes to or removes that file.
@@ -96,9 +101,12 @@ public:
     bool remove(std::string_view flvid);
 
     [[nodiscard]] bool hasChanges() const { return !dirty_.empty() || !removed_.empty(); }
-    // Writes the changes in one transaction (the file is untouched when it fails), then tells
-    // the observers. A store in memory only keeps its changes and tells them too.
+    // Queues the changes for the file as one transaction (the file is untouched when it fails,
+    // and the rows stay pending for the next save), then tells the observers. A store in memory
+    // only drops its changes and tells them too. False for a store in memory only.
     bool save();
+    // Waits until every save queued so far is written (the app's end, a relaunch in a test).
+    void flush();
 
     // Told after every save, for as long as `owner` lives.
     void addObserver(std::weak_ptr<const void> owner, std::function<void()> didSave);
@@ -109,9 +117,12 @@ private:
     void load();
     void touch(const DownloadRecordRef& record);
     void notify();
+    // A write that failed: its rows become pending again unless changed or gone meanwhile.
+    void writeFailed(const std::vector<std::string>& written, const std::vector<std::string>& removed);
 
     std::string path_;
-    std::unique_ptr<kit::sqlite::Database> db_;
+    // Shared with the writes in flight, which may outlive a save's turn.
+    std::shared_ptr<kit::sqlite::Database> db_;
     std::string problem_;
     std::vector<DownloadRecordRef> items_; // in arrival order
     std::set<std::string> dirty_;          // video ids to write
@@ -121,6 +132,7 @@ private:
         std::function<void()> didSave;
     };
     std::vector<Observer> observers_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // a failed write's report finds us only alive
 };
 
 } // namespace qelu

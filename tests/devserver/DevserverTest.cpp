@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -282,12 +285,15 @@ TEST_F(DevserverTest, ControlTakesWholeRepliesAsFaultBodiesAndEmptyPostsWithoutA
     kit::Dictionary page;
     page["num"] = 200;
     kit::Array list;
-    for (int i = 0; i < 200; ++i) list.push_back(kit::Value(std::string(200, char('a' + i % 26))));
+    for (int i = 0; i < 200; ++i)
+        list.push_back(kit::Value(std::string(200, char('a' + i % 26))));
     page["list"] = std::move(list);
     const std::string reply = kit::json::write(kit::Value(page));
     ASSERT_GT(reply.size(), 38u * 1024);
-    kit::Dictionary fault{{"path", kit::Value("/api/big")}, {"kind", kit::Value("status")},
-                          {"status", kit::Value(200)}, {"body", kit::Value(reply)}};
+    kit::Dictionary fault{{"path", kit::Value("/api/big")},
+                          {"kind", kit::Value("status")},
+                          {"status", kit::Value(200)},
+                          {"body", kit::Value(reply)}};
     auto set = client->Post("/__control/fault", kit::json::write(kit::Value(fault)),
                             "application/x-www-form-urlencoded");
     ASSERT_TRUE(set);
@@ -298,13 +304,14 @@ TEST_F(DevserverTest, ControlTakesWholeRepliesAsFaultBodiesAndEmptyPostsWithoutA
 
     // A control POST that sets nothing needs no body, nor a length.
     for (const char* what : {"clear-faults", "clear-log"}) {
-        const std::string answer =
-            rawExchange(server.port(), std::string("POST /__control/") + what + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const std::string answer = rawExchange(server.port(), std::string("POST /__control/") + what +
+                                                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << what << ": " << answer;
     }
     EXPECT_FALSE(get("/api/big")->body == reply); // the fault is gone
     // A fault still needs its description.
-    EXPECT_EQ(rawExchange(server.port(), "POST /__control/fault HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").rfind("HTTP/1.1 400", 0),
+    EXPECT_EQ(rawExchange(server.port(), "POST /__control/fault HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                  .rfind("HTTP/1.1 400", 0),
               0u);
 }
 
@@ -353,7 +360,8 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
     for (const kit::Value& f : *files->array()) {
         const std::string quality = *f.find("type")->string();
         const std::int64_t promised = f.find("filesize")->integerValue();
-        EXPECT_EQ(*f.find("url")->string(), server.baseUrl() + devserver::Catalogue::mediaPath(flvid, quality));
+        EXPECT_EQ(*f.find("url")->string(),
+                  server.baseUrl() + devserver::Catalogue::mediaPath(flvid, quality));
         auto path = server.mediaFile(flvid, quality);
         ASSERT_TRUE(path) << quality;
         const std::string bytes = fileBytes(*path);
@@ -431,6 +439,40 @@ TEST_F(DevserverTest, ResetCutsAMediaDownloadMidBodyOrAtAFixedByte) {
     EXPECT_EQ(receive({}), 5000u);
     EXPECT_EQ(receive({{"Range", "bytes=1000-"}}), 4000u);
     EXPECT_EQ(receive({{"Range", "bytes=6000-"}}), 0u);
+}
+
+TEST_F(DevserverTest, AHeldBodyStopsAtEachPointUntilItsRelease) {
+    const std::string flvid = shortMV(server);
+    const std::string path = devserver::Catalogue::mediaPath(flvid, "qvga");
+    const std::size_t size = fileBytes(*server.mediaFile(flvid, "qvga")).size();
+    ASSERT_GT(size, 9000u);
+    server.setFaultForPath(path, devserver::Fault::holdBodyAt({5000, 9000}).after(1));
+    EXPECT_EQ(get(path)->body.size(), size) << "the first answer passes";
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::size_t received = 0;
+    std::thread reader([&] {
+        client->Get(path, [&](const char*, std::size_t n) {
+            std::lock_guard lock(mutex);
+            received += n;
+            arrived.notify_all();
+            return true;
+        });
+    });
+    // Waits for the bytes to reach `count`; the limit only guards against a hang.
+    auto reaches = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(60), [&] { return received >= count; }) &&
+               received == count;
+    };
+    EXPECT_TRUE(reaches(5000));
+    EXPECT_EQ(server.heldRequestCount(), 1u);
+    server.releaseAnswers();
+    EXPECT_TRUE(reaches(9000));
+    server.releaseAnswers();
+    reader.join();
+    EXPECT_EQ(received, size);
 }
 
 TEST_F(DevserverTest, PicturesAreDrawnPngs) {

@@ -10,6 +10,7 @@
 #include "kit/render/Painter.h"
 #include "kit/ui/View.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Url.h"
 
 #include <algorithm>
@@ -49,6 +50,25 @@ public:
         return server().baseUrl() + path_;
     }
     [[nodiscard]] const std::string& clipPath() const { return path_; }
+    // The byte of the clip where the backend finds that fraction of its running time: mpv reads
+    // the media data (the "mdat" box, evenly filled over time), the simulation the whole file.
+    [[nodiscard]] std::uint64_t byteAtPlaybackFraction(double fraction) const {
+        const auto size = std::filesystem::file_size(file_);
+        if (backend == MovieBackend::Simulated) return std::uint64_t(double(size) * fraction);
+        const auto bytes = kit::readFile(file_).value_or(kit::Data{});
+        for (std::size_t at = 0; at + 8 <= bytes.size();) {
+            std::uint64_t box = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                box = box << 8 | bytes[at + i];
+            const std::string type(bytes.begin() + std::ptrdiff_t(at + 4),
+                                   bytes.begin() + std::ptrdiff_t(at + 8));
+            if (box < 8) break; // the clips' boxes carry their 32-bit sizes
+            if (type == "mdat") return at + 8 + std::uint64_t(double(box - 8) * fraction);
+            at += std::size_t(box);
+        }
+        ADD_FAILURE() << "no media data in " << file_;
+        return 0;
+    }
     [[nodiscard]] const std::string& clipFile() const { return file_; }
 
     void open(const std::string& url, kit::MovieSourceType type = kit::MovieSourceType::Streaming) {
@@ -59,15 +79,18 @@ public:
         auto& center = kit::NotificationCenter::defaultCenter();
         const MoviePlayer* p = player.get();
         center.addObserver(token_, kit::MoviePlayerLoadStateDidChangeNotification, p,
-                           [this, p](const kit::Notification&) { events.push_back("load " + std::to_string(p->loadState())); });
+                           [this, p](const kit::Notification&) {
+                               events.push_back("load " + std::to_string(p->loadState()));
+                           });
         center.addObserver(token_, kit::MoviePlayerPlaybackStateDidChangeNotification, p,
                            [this, p](const kit::Notification&) {
                                events.push_back("state " + std::to_string(int(p->playbackState())));
                            });
-        center.addObserver(token_, kit::MoviePlayerPlaybackDidFinishNotification, p, [this](const kit::Notification& n) {
-            auto* reason = kit::find(n.userInfo, kit::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
-            events.push_back("finish " + std::to_string(reason ? reason->intValue() : -1));
-        });
+        center.addObserver(
+            token_, kit::MoviePlayerPlaybackDidFinishNotification, p, [this](const kit::Notification& n) {
+                auto* reason = kit::find(n.userInfo, kit::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
+                events.push_back("finish " + std::to_string(reason ? reason->intValue() : -1));
+            });
     }
 
     // Turns the loop until pred holds. The bytes of both backends arrive in real time, so the
@@ -80,7 +103,8 @@ public:
             if (loop_->runUntil(pred, 0.02)) return true;
             const auto now = Wall::now();
             if (std::chrono::duration<double>(now - start).count() > kRealLimit) return pred();
-            if (backend == MovieBackend::Simulated) loop_->advance(std::chrono::duration<double>(now - last).count());
+            if (backend == MovieBackend::Simulated)
+                loop_->advance(std::chrono::duration<double>(now - last).count());
             last = now;
         }
     }
@@ -151,19 +175,31 @@ const std::vector<Case>& cases() {
         {"SeekBeyondTheCacheIsPlayableUntilCovered",
          [](Contract& t) {
              const std::string url = t.clip(1, 12);
-             t.server().setFaultForPath(t.clipPath(), devserver::Fault::slowBody(0.1, 4096));
+             // The stream stops at about 3.6 and 7 of its 12 seconds until the case lets it go on.
+             // The first answer goes out whole: both backends read the header there (mpv the
+             // file's end too).
+             t.server().setFaultForPath(
+                 t.clipPath(),
+                 devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3), t.byteAtPlaybackFraction(0.6)})
+                     .after(1));
              t.open(url);
              t.player->play();
              // Paused while it buffers, as the app's engine waits for play-through.
              ASSERT_TRUE(t.heard("load 1"));
              t.player->pause();
+             ASSERT_TRUE(t.heard("state 2"));
+             t.server().releaseAnswers();
              ASSERT_TRUE(t.heard("load 3"));
              ASSERT_LT(t.player->playableDuration(), 10);
              t.player->setCurrentPlaybackTime(10);
              EXPECT_NEAR(t.player->currentPlaybackTime(), 10, 0.05);
+             // Buffering again, and only then the rest of the stream.
+             ASSERT_TRUE(t.waitFor([&] { return t.events.size() >= 5; }));
+             EXPECT_EQ(t.events.back(), "load 1");
+             t.server().releaseAnswers();
              ASSERT_TRUE(t.waitFor([&] { return t.events.size() >= 6; }));
-             EXPECT_EQ(t.events,
-                       (std::vector<std::string>{"state 1", "load 1", "state 2", "load 3", "load 1", "load 3"}));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "state 2", "load 3", "load 1",
+                                                           "load 3"}));
              EXPECT_GE(t.player->playableDuration(), 10);
          }},
         {"StreamEndsStoppedThenFinishedEnded",
@@ -171,7 +207,8 @@ const std::vector<Case>& cases() {
              t.open(t.clip(0, 4));
              t.player->play();
              ASSERT_TRUE(t.heard("finish 0"));
-             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "load 3", "state 0", "finish 0"}));
+             EXPECT_EQ(t.events,
+                       (std::vector<std::string>{"state 1", "load 1", "load 3", "state 0", "finish 0"}));
              EXPECT_NEAR(t.player->currentPlaybackTime(), 4, 0.5);
          }},
         {"FileEndsStoppedThenFinishedEnded",
@@ -226,7 +263,8 @@ const std::vector<Case>& cases() {
              t.open(url);
              t.player->play();
              ASSERT_TRUE(t.heard("finish 0"));
-             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "load 3", "state 0", "finish 0"}));
+             EXPECT_EQ(t.events,
+                       (std::vector<std::string>{"state 1", "load 1", "load 3", "state 0", "finish 0"}));
          }},
         {"MissingStreamFinishesWithError",
          [](Contract& t) {
@@ -269,7 +307,8 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-class MoviePlayerContract : public Contract, public ::testing::WithParamInterface<std::tuple<MovieBackend, std::size_t>> {
+class MoviePlayerContract : public Contract,
+                            public ::testing::WithParamInterface<std::tuple<MovieBackend, std::size_t>> {
 protected:
     void SetUp() override {
         Contract::SetUp();
@@ -297,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, MoviePlayerContract,
                                             ::testing::ValuesIn(caseIndices())),
                          [](const auto& info) {
                              const bool real = std::get<0>(info.param) == MovieBackend::Mpv;
-                             return std::string(real ? "Mpv_" : "Simulated_") + cases().at(std::get<1>(info.param)).name;
+                             return std::string(real ? "Mpv_" : "Simulated_") +
+                                    cases().at(std::get<1>(info.param)).name;
                          });
 
 } // namespace
