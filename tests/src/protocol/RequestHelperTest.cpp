@@ -74,8 +74,11 @@ TEST_F(RequestHelperTest, RequestsCarryTheUserAndAnswerByName) {
     EXPECT_EQ(server_->requestsOfType("delete_record").at(0).param("flvid"), flvid);
     EXPECT_EQ(server_->requestsOfType("clear_record").at(0).param("user_id"), "8801");
     ASSERT_EQ(caller->calls.size(), 3u);
-    EXPECT_EQ(caller->arguments[1].at("info"), Value(1));
+    // The two answers may come back in either order.
     const std::size_t clear = caller->calls[1] == "clearPlayRecordSuccess:" ? 1 : 2;
+    const std::size_t del = 3 - clear;
+    EXPECT_EQ(caller->calls[del], "deletePlayRecordSuccess:");
+    EXPECT_EQ(caller->arguments[del].at("info"), Value(1));
     EXPECT_EQ(caller->calls[clear], "clearPlayRecordSuccess:");
     EXPECT_EQ(caller->arguments[clear].size(), 1u);
     EXPECT_TRUE(caller->arguments[clear].count("result"));
