@@ -286,10 +286,13 @@ bool MediaLibrary::make(const ClipSpec& spec, const std::string& path, std::stri
     bool ok = runFfmpeg(args, fs::path(workDir) / "ffmpeg.log", &failure) &&
               padTo(out, *clipSize(spec.quality, spec.durationMs), &failure);
     if (ok) {
-        std::error_code ec;
-        fs::rename(out, path, ec);
-        if (ec) failure = "cannot move the clip into place: " + ec.message();
-        ok = !ec;
+        // The first clip in place wins: another process may have made the same one meanwhile
+        // and already served its bytes, and two encodings need not be identical, so a clip once
+        // in place is never replaced (a resumed download must find the bytes it started on).
+        if (::link(out.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+            failure = std::string("cannot move the clip into place: ") + std::strerror(errno);
+            ok = false;
+        }
     }
     cleanup();
     if (!ok) {
