@@ -102,7 +102,24 @@ std::vector<std::string> keywordSuggestions(const Catalogue& c, std::string_view
     return leading;
 }
 
+kit::Value categoryTree(const Catalogue& c) {
+    auto entries = [](const auto& list) {
+        kit::Array out;
+        for (const auto& entry : list)
+            out.push_back(kit::Value(
+                kit::Dictionary{{"id", kit::Value(entry.id)}, {"content", kit::Value(entry.name)}}));
+        return kit::Value(std::move(out));
+    };
+    return kit::Value(kit::Dictionary{{"area", entries(c.areas)},
+                                      {"style", entries(c.styles)},
+                                      {"singer", entries(c.artists)},
+                                      {"language", entries(c.languages)}});
+}
+
 void installListingApi(Server& server) {
+    server.handle("get_mv_category",
+                  [](const ApiRequest& r) { return okReply(categoryTree(r.server.catalogue())); });
+
     server.handle("get_top_videos", [](const ApiRequest& r) {
         const Catalogue& c = r.server.catalogue();
         const Chart* chart = c.findChart("all");
@@ -131,7 +148,8 @@ void installListingApi(Server& server) {
     server.handle("get_commend", [](const ApiRequest& r) {
         const Catalogue& c = r.server.catalogue();
         const Chart* chart = c.findChart("all");
-        auto ids = resized(chart ? chart->flvids : std::vector<std::string>{}, sampleCount(c, "commend", "num"));
+        auto ids =
+            resized(chart ? chart->flvids : std::vector<std::string>{}, sampleCount(c, "commend", "num"));
         return page(r, ids, r.integerParam("num").value_or(0));
     });
 

@@ -3,6 +3,7 @@
 #include "devserver/AccountPages.h"
 #include "devserver/BrowseApi.h"
 #include "devserver/Envelope.h"
+#include "devserver/HistoryApi.h"
 #include "devserver/LargeFile.h"
 #include "devserver/ListingApi.h"
 #include "devserver/Media.h"
@@ -11,6 +12,7 @@
 #include "devserver/PlayerApi.h"
 #include "devserver/RandomWatchApi.h"
 #include "devserver/ServicesApi.h"
+#include "devserver/SongListPageApi.h"
 #include "devserver/WeiboApi.h"
 
 #include "kit/base/Config.h"
@@ -553,6 +555,8 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(*this, std::m
     installRandomWatchApi(*this);
     installWeiboApi(*this);
     installPeripheryApi(*this);
+    installHistoryApi(*this);
+    installSongListPageApi(*this);
     auto serve = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };

@@ -7,13 +7,16 @@ already ends in ".png" keeps it ("no-content.png" -> "no-content.png", "no-conte
 
 Styles:
   button  a flat rounded button; options: text, kind ("primary", "secondary",
-          "outline", "dark"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
+          "outline", "dark", "grey"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
   panel   a white rounded panel with a hairline border (dialog backgrounds); options: color,
           radius, border
   icon    a glyph centred in the picture; options: glyph, color, caption (a line of
-          text under the glyph)
+          text under the glyph), scale (the glyph's size against the picture, 0.8)
   label   a line of text centred in a clear picture; options: text, color, size, align
           ("left" puts it at the left edge)
+  filter  a pill with a down arrow at its right end (a filter button whose title the app
+          draws); options: color, border
+  arrow   a down arrow filling the picture; options: color
   frame   a clear picture with a border, over a picture; options: color, shade (the
           alpha of a dark veil inside)
   badge   a number in a filled circle; options: text, color
@@ -150,6 +153,32 @@ ARTWORK = [
                                           "align": "left"}),
     ("list_pic", 146, 91, "fill", {"color": "#262930"}),
     *rank_badges(["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"]),
+    # Offline cache screen: the tabs (pressed = the tab shown), the pictures of an empty tab,
+    # the edit button and its "done" form, the bottom bar, a row's pause/resume button (its
+    # picture tells what the row does now) and the marks of edit mode.
+    ("btn_downloading_normal", 160, 44, "button", {"text": "未完成", "kind": "grey"}),
+    ("btn_downloading_pressed", 160, 44, "button", {"text": "未完成", "kind": "primary"}),
+    ("btn_done_normal", 160, 44, "button", {"text": "已完成", "kind": "grey"}),
+    ("btn_done_pressed", 160, 44, "button", {"text": "已完成", "kind": "primary"}),
+    ("download_prompt2_none", 300, 220, "icon", {"glyph": "download", "color": "#8A8F99",
+                                                 "caption": "没有正在缓存的MV"}),
+    ("download_prompt_none", 300, 220, "icon", {"glyph": "empty", "color": "#8A8F99",
+                                                "caption": "还没有缓存好的MV，在播放页点下载试试"}),
+    ("download_icon_editor_normal", 30, 31, "button", {"text": "编辑", "kind": "grey"}),
+    ("download_icon_editor_pressed", 30, 31, "button", {"text": "编辑", "kind": "grey", "pressed": True}),
+    *button_pair("download_icon_complete", 69, 35, "完成", "primary"),
+    ("bottom_bg", 1024, 64, "fill", {"color": "#202227"}),
+    ("download_icon_play_normal", 50, 50, "round", {"glyph": "download", "color": "#E8455C"}),
+    ("download_icon_suspend_normal", 50, 50, "round", {"glyph": "pause", "color": "#4A4E57",
+                                                       "glyph_color": "#E8E3D3"}),
+    # Category page: its title, the four filter buttons (their titles drawn by the app; pressed
+    # while the filter's list is open) and the arrow of a list with more rows below.
+    ("text_title_category", 267, 55, "label", {"text": "分类", "color": "#E8455C", "size": 30,
+                                               "align": "left"}),
+    *[row for name in ("area", "style", "artist", "language")
+      for row in (("btn_%s_normal" % name, 150, 44, "filter", {}),
+                  ("btn_%s_pressed" % name, 150, 44, "filter", {"color": "#E8455C", "border": "#F07A8B"}))],
+    ("down_icon", 10, 9, "arrow", {"color": "#F3DFCC"}),
     # Carousel dots and the logo above the home list.
     ("more_icon_normal", 8, 8, "panel", {"color": "#6B707A", "radius": 4}),
     ("more_icon_pressed", 8, 8, "panel", {"color": "#E8455C", "radius": 4}),
@@ -212,6 +241,20 @@ ARTWORK = [
     ("2x2", 2, 2, "fill", {"color": "#E8E3D3"}),
     # Player queue panel: the now-playing mark.
     ("movie_list_playing", 18, 18, "icon", {"glyph": "play", "color": "#E8455C"}),
+    # Track rows of the song-list and history pages: the strips (odd rows dark), the play mark
+    # over the thumbnail and the edit mode's check box; the history's empty view.
+    ("playrecord_list_dark", 1009, 97, "panel", {"color": "#2B201C", "radius": 4, "border": "#3C2D26"}),
+    ("playrecord_list_light", 1009, 97, "panel", {"color": "#352822", "radius": 4, "border": "#3C2D26"}),
+    ("list_pic_icon_paly_normal", 131, 79, "icon", {"glyph": "play", "color": "#E8E3D3", "scale": 0.45}),
+    ("list_pic_icon_paly_pressed", 131, 79, "icon", {"glyph": "play", "color": "#FF5A00", "scale": 0.45}),
+    ("songlist_select_normal", 23, 23, "checkbox", {}),
+    ("songlist_select_pressed", 23, 23, "checkbox", {"checked": True}),
+    ("text_noplayrecords", 157, 113, "icon", {"glyph": "clock", "color": "#C4B2A4", "caption": "还没有播放记录"}),
+    *button_pair("noplayrecords_btn", 237, 51, "去看看MV", "primary", glyph="play"),
+    # Song-list page: play all, edit, and the no-track view's way back to the home page.
+    *button_pair("songlist_btn_playall", 200, 48, "播放全部", "primary", glyph="play"),
+    *button_pair("songlist_btn_edit", 69, 35, "编辑", "dark"),
+    *button_pair("songlist_btn_go", 237, 51, "去首页看看", "primary"),
     # Login sheet: the forms' panel, input rows, buttons, the captcha refresh and the
     # agreement check box.
     ("login_bg", 633, 605, "panel", {"radius": 12}),
@@ -675,6 +718,8 @@ def style_button(ctx, w, h, opts):
         fill, text_color, border = ACCENT, WHITE, None
     elif kind == "secondary":
         fill, text_color, border = SECONDARY, SECONDARY_TEXT, None
+    elif kind == "grey":
+        fill, text_color, border = hex_color("#30333B"), hex_color("#E8E3D3"), hex_color("#454952")
     elif kind == "dark":
         fill, text_color, border = hex_color("#3C2D26"), hex_color("#F3DFCC"), hex_color("#5A463C")
     else:  # outline
@@ -740,7 +785,7 @@ def style_icon(ctx, w, h, opts):
     caption_h = min(36.0, h * 0.2) if caption else 0.0
     area = h - caption_h
     ctx.set_source_rgb(*color)
-    glyph(ctx, w / 2.0, area / 2.0, min(w, area) * 0.8)
+    glyph(ctx, w / 2.0, area / 2.0, min(w, area) * opts.get("scale", 0.8))
     if caption:
         size = fit_font(ctx, caption, w - 8, round(caption_h * 0.55))
         set_font(ctx, size)
@@ -844,6 +889,36 @@ def style_tag(ctx, w, h, opts):
     ctx.set_source_rgb(*hex_color(opts.get("border", "#8C7B63")))
     ctx.set_line_width(1.0)
     ctx.stroke()
+
+
+def style_filter(ctx, w, h, opts):
+    """A filter button: a pill with a down arrow at its right end."""
+    rounded_rect(ctx, 1, 1, w - 2, h - 2, (h - 2) / 2.0)
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#30333B")))
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*hex_color(opts.get("border", "#454952")))
+    ctx.set_line_width(1.0)
+    ctx.stroke()
+    style_arrow_at(ctx, w - 22, h / 2.0, 10, hex_color("#F3DFCC"))
+
+
+def style_arrow_at(ctx, cx, cy, size, color):
+    ctx.move_to(cx - size / 2.0, cy - size * 0.25)
+    ctx.line_to(cx + size / 2.0, cy - size * 0.25)
+    ctx.line_to(cx, cy + size * 0.3)
+    ctx.close_path()
+    ctx.set_source_rgb(*color)
+    ctx.fill()
+
+
+def style_arrow(ctx, w, h, opts):
+    """A down arrow filling the picture."""
+    ctx.move_to(0, 0)
+    ctx.line_to(w, 0)
+    ctx.line_to(w / 2.0, h)
+    ctx.close_path()
+    ctx.set_source_rgb(*hex_color(opts.get("color", "#FFFFFF")))
+    ctx.fill()
 
 
 def style_round(ctx, w, h, opts):
@@ -1050,6 +1125,8 @@ STYLES = {
     "appicon": style_appicon,
     "checkbox": style_checkbox,
     "round": style_round,
+    "filter": style_filter,
+    "arrow": style_arrow,
     "fade": style_fade,
     "cover": style_cover,
     "button": style_button,

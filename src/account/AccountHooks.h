@@ -1,7 +1,6 @@
 #pragma once
-// What the login sheet and the account panel need from parts of the app built after them:
-// the play history (its offline queue, its resume file) and the song-list store. An empty
-// slot does nothing, so both work before those parts exist.
+// What the account panel needs from a part of the app built after it: the song-list store.
+// An empty slot does nothing, so the panel works before that part exists.
 // The slot lives in a process-wide instance that test environments reset.
 
 #include <functional>
@@ -9,10 +8,6 @@
 namespace qelu {
 
 struct AccountHooks {
-    // SEAM(play-history store): PlayRecordManager sharedInstance uploadOfflinePlayRecord.
-    std::function<void()> uploadOfflinePlayRecord;
-    // SEAM(play-history store): PlayRecordManager sharedInstance clearCache (log-off).
-    std::function<void()> clearPlayHistoryCache;
     // SEAM(song-list store): SongListManager sharedInstance forgetUserLists (log-off).
     std::function<void()> forgetUserSongLists;
 };

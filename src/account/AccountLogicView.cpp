@@ -1,10 +1,10 @@
 #include "src/account/AccountLogicView.h"
 
 #include "src/account/AccountFormParts.h"
-#include "src/account/AccountHooks.h"
 #include "src/account/LoginView.h"
 #include "src/account/RegesterView.h"
 #include "src/account/TextVerify.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
@@ -284,7 +284,7 @@ void AccountLogicView::loginSuccess(const std::optional<kit::Dictionary>& reply)
         dismiss();
         StorageTools::cleanDBIDCache();
         kit::NotificationCenter::defaultCenter().post(kLoginSuccessNotification);
-        if (auto upload = accountHooks().uploadOfflinePlayRecord) upload();
+        PlayRecordManager::sharedInstance()->uploadOfflinePlayRecord();
         return;
     }
     if (code == -100512) {

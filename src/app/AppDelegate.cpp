@@ -9,6 +9,7 @@
 #include "src/offline/DownloadNetTools.h"
 #include "src/offline/DownloadRecordStore.h"
 #include "src/player/MoodManager.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/ActiveClientTool.h"
@@ -78,8 +79,6 @@ void resumeAllDownloadPassivePause() {
 }
 // SEAM(song-list store): doGetAllSongList, then doGetMoodTags.
 void fetchSongListsAndMoodTags() {}
-// SEAM(play-history store): PlayRecordManager sharedInstance uploadOfflinePlayRecord.
-void uploadOfflinePlayRecord() {}
 
 } // namespace
 
@@ -254,7 +253,7 @@ void AppDelegate::applicationDidBecomeActive(kit::Application&) {
     if (activeClientTool_) activeClientTool_->activeClient();
     // The uploads that waited for a network.
     MoodManager::sharedInstance()->uploadLocal();
-    uploadOfflinePlayRecord();
+    PlayRecordManager::sharedInstance()->uploadOfflinePlayRecord();
     VVTools::sharedInstance()->reportOfflineVV();
 }
 

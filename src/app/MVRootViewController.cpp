@@ -12,6 +12,7 @@
 #include "src/browse/NavView.h"
 #include "src/browse/SearchLogic.h"
 #include "src/browse/SearchView.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
@@ -248,9 +249,7 @@ void MVRootViewController::enterBackground() {
 // ---- The no-network view
 
 void MVRootViewController::gotoOffline() {
-    auto make = rootHooks().makeOfflineViewController;
-    if (!make) return;
-    if (auto offline = make()) presentViewController(offline, true);
+    presentViewController(std::make_shared<OfflineViewController>(), true);
 }
 
 void MVRootViewController::fresh() {

@@ -1,6 +1,6 @@
 #pragma once
 // What the root page controller and its main menu need from parts of the app that are built
-// around them: the song-list popup, the offline cache screen and the personal page.
+// around them: the song-list popup and the personal page.
 // Each is one slot; an empty slot does nothing (or answers "none"), so the root runs before
 // those parts exist, and tests fill the slots to watch. When a part lands it fills its slot,
 // or replaces the slot's call in the root with a direct one. The slots live in a process-wide
@@ -19,8 +19,6 @@ namespace qelu {
 struct RootHooks {
     // SEAM(song-list popup): SongListManager sharedInstance dismissSongListView.
     std::function<void()> dismissSongListView;
-    // SEAM(offline cache screen): a new OfflineViewController from its interface file.
-    std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
     // SEAM(personal page): a new MyViewController from its interface file (the main menu's
     // entry for a logged-in user).
     std::function<std::shared_ptr<kit::ui::ViewController>()> makeMyViewController;

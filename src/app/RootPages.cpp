@@ -1,6 +1,6 @@
 #include "src/app/RootPages.h"
 
-#include "src/app/PendingPageViewController.h"
+#include "src/browse/CategoryViewController.h"
 #include "src/browse/RecommendViewController.h"
 #include "src/browse/TopViewController.h"
 #include "src/player/RandomWatchViewController.h"
@@ -11,8 +11,7 @@ std::vector<std::shared_ptr<kit::ui::ViewController>> makeRootPages() {
     std::vector<std::shared_ptr<kit::ui::ViewController>> pages;
     pages.push_back(std::make_shared<RecommendViewController>());
     pages.push_back(std::make_shared<TopViewController>());
-    // SEAM(category page): CategoryViewController, from its interface file.
-    pages.push_back(std::make_shared<PendingPageViewController>("CategoryViewController"));
+    pages.push_back(std::make_shared<CategoryViewController>());
     pages.push_back(std::make_shared<RandomWatchViewController>());
     return pages;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The root's four pages, in slot order: home, chart, categories, random watch. Each slot
-// holds its page's class once that page is built, else a PendingPageViewController.
+// The root's four pages, in slot order: home, chart, categories, random watch.
 
 #include <memory>
 #include <vector>

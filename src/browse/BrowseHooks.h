@@ -1,9 +1,8 @@
 #pragma once
 // What the browsing pages need from parts of the app that are built around them: the
-// song-list store and its popup with the drag-to-add, quick play and the offline cache
-// screen. Each is one slot; an empty slot does nothing, so the pages run before those parts
-// exist, and tests fill the slots to watch. The slots live in a process-wide instance that
-// test environments reset.
+// song-list store and its popup with the drag-to-add, and quick play. Each is one slot; an
+// empty slot does nothing, so the pages run before those parts exist, and tests fill the
+// slots to watch. The slots live in a process-wide instance that test environments reset.
 
 #include "kit/ui/Geometry.h"
 
@@ -44,9 +43,6 @@ struct BrowseHooks {
     std::function<void(const std::shared_ptr<kit::ui::View>& mask)> setSongListMaskView;
     // quickPlay: play one of the user's lists from the host screen.
     std::function<void(const std::shared_ptr<kit::ui::ViewController>& host)> quickPlay;
-
-    // ---- The offline cache screen, presented modally by the caller.
-    std::function<std::shared_ptr<kit::ui::ViewController>()> makeOfflineViewController;
 };
 
 // The process-wide slots.

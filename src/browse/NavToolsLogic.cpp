@@ -3,6 +3,7 @@
 #include "src/account/AccountLogicView.h"
 #include "src/app/RootHooks.h"
 #include "src/browse/NavToolsView.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/protocol/Tools.h"
 #include "src/settings/SettingViewController.h"
 
@@ -149,7 +150,7 @@ void NavToolsLogic::goToMore() {
 }
 
 void NavToolsLogic::gotoOffline() {
-    if (auto make = rootHooks().makeOfflineViewController) present(make());
+    present(std::make_shared<OfflineViewController>());
 }
 
 void NavToolsLogic::gotoMy() {

@@ -6,6 +6,7 @@
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
@@ -227,10 +228,7 @@ void RecommendViewController::fresh() {
 }
 
 void RecommendViewController::gotoOffline() {
-    auto& hooks = browseHooks();
-    // SEAM(offline cache screen): "OfflineViewController" from its interface file.
-    if (!hooks.makeOfflineViewController) return;
-    if (auto offline = hooks.makeOfflineViewController()) presentViewController(offline, true);
+    presentViewController(std::make_shared<OfflineViewController>(), true);
 }
 
 void RecommendViewController::showAlert(const std::string& text, int tag) {
@@ -245,10 +243,11 @@ void RecommendViewController::clickAlert(MyAlertView& alertView, int type) {
 // ---- Notifications
 
 void RecommendViewController::addNotification() {
-    observeWhileShown(self(), {{kRefreshNotification, &RecommendViewController::freshData},
-                               {kNavExpandNotification, &RecommendViewController::navexpand},
-                               {kit::ApplicationDidEnterBackgroundNotification, &RecommendViewController::enterBackground},
-                               {kit::ApplicationDidBecomeActiveNotification, &RecommendViewController::becomeActive}});
+    observeWhileShown(
+        self(), {{kRefreshNotification, &RecommendViewController::freshData},
+                 {kNavExpandNotification, &RecommendViewController::navexpand},
+                 {kit::ApplicationDidEnterBackgroundNotification, &RecommendViewController::enterBackground},
+                 {kit::ApplicationDidBecomeActiveNotification, &RecommendViewController::becomeActive}});
 }
 
 void RecommendViewController::removeNotication() {

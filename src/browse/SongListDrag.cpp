@@ -36,7 +36,7 @@ std::shared_ptr<ImageView> SongListDrag::makeThumb() {
 }
 
 bool SongListDrag::begin(const Video& video, Point topLeft, const std::shared_ptr<View>& host,
-                         const std::function<void()>& askLogin) {
+                         const std::function<void()>& askLogin, const std::optional<std::string>& picture) {
     accepted_ = false;
     if (!Tools::isNetworkAvailable()) {
         Tools::showToastInWindow(kit::localizedString("nonetwork"));
@@ -48,7 +48,7 @@ bool SongListDrag::begin(const Video& video, Point topLeft, const std::shared_pt
     }
     loader_->cancel();
     thumb_->setImage(Image::named(placeholder_));
-    if (video.bpic) loader_->load(*video.bpic);
+    if (const auto& url = picture ? picture : video.bpic) loader_->load(*url);
     thumb_->setFrame({topLeft.x, topLeft.y, kThumbSide, kThumbSide});
     thumb_->setHidden(false);
     accepted_ = true;

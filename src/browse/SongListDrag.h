@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kit::ui {
@@ -33,9 +34,11 @@ public:
 
     // A long press began on `video`; the thumbnail's top-left goes to `topLeft` in `host`'s
     // coordinates and the popup opens over `host`. `askLogin` runs when no user is logged in.
+    // The thumbnail shows `picture`, or the MV's big picture when none is given.
     // Returns whether the drag was accepted.
     bool begin(const Video& video, kit::ui::Point topLeft, const std::shared_ptr<kit::ui::View>& host,
-               const std::function<void()>& askLogin);
+               const std::function<void()>& askLogin,
+               const std::optional<std::string>& picture = std::nullopt);
     // The finger moved: the popup's slot test gets the top-left that is drawn.
     void move(kit::ui::Point topLeft);
     // The finger lifted.

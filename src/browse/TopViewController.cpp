@@ -7,6 +7,7 @@
 #include "src/browse/SongListDrag.h"
 #include "src/browse/TopCell.h"
 #include "src/browse/ViewGesture.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
@@ -367,10 +368,7 @@ void TopViewController::clickRefresh() {
 }
 
 void TopViewController::clickDownload() {
-    auto& hooks = browseHooks();
-    // SEAM(offline cache screen): "OfflineViewController" from its interface file.
-    if (!hooks.makeOfflineViewController) return;
-    if (auto offline = hooks.makeOfflineViewController()) presentViewController(offline, true);
+    presentViewController(std::make_shared<OfflineViewController>(), true);
 }
 
 // ---- Table

@@ -277,6 +277,10 @@ void DataManager::deleteDownloadItem(const IndexPath& path) {
         deleteAllDownloadItemWithArray({record});
 }
 
+void DataManager::deleteDownloadItem(const DownloadRecordRef& record) {
+    if (record) deleteAllDownloadItemWithArray({record});
+}
+
 void DataManager::deleteAllDownloadItemWithArray(const std::vector<DownloadRecordRef>& records) {
     if (records.empty()) return;
     for (const auto& r : records) {

@@ -76,6 +76,8 @@ public:
                                                std::string_view key);
     // Deletes the record at the index path of the shared controller, and its files.
     void deleteDownloadItem(const IndexPath& path);
+    // Deletes that record and its files; one deleted already is skipped.
+    void deleteDownloadItem(const DownloadRecordRef& record);
     void deleteAllDownloadItemWithArray(const std::vector<DownloadRecordRef>& records);
 
     [[nodiscard]] std::shared_ptr<FetchedResultsController> fetchedResultsController() const {

@@ -2,6 +2,7 @@
 
 #include "src/browse/BrowseHooks.h"
 #include "src/browse/ViewGesture.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/VideoPlayer.h"
@@ -819,10 +820,7 @@ void RandomWatchViewController::showHUD(const std::string& text) {
 }
 
 void RandomWatchViewController::clickDownload() {
-    // SEAM(offline cache screen): "OfflineViewController" from its interface file.
-    auto make = browseHooks().makeOfflineViewController;
-    if (!make) return;
-    if (auto offline = make()) presentViewController(offline, true);
+    presentViewController(std::make_shared<OfflineViewController>(), true);
 }
 
 bool RandomWatchViewController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& /*recognizer*/,

@@ -3,7 +3,7 @@
 #include "src/model/VideoId.h"
 #include "src/offline/DataManager.h"
 #include "src/player/PlayListManager.h"
-#include "src/player/PlayerHooks.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/VVTools.h"
@@ -294,8 +294,8 @@ void VideoPlayer::enterLoading() {
     player_->setContentURL(v && v->playURL ? *v->playURL : std::string());
     if (PlayListManager::sharedInstance()->videoSource() == VideoSourceHistory && v && v->flvid) {
         double t = 0;
-        if (auto getter = playerHooks().getHistoryTime)
-            if (auto stored = getter(*v->flvid)) t = sane(kit::text::doubleValue(*stored));
+        if (auto stored = PlayRecordManager::sharedInstance()->getHistoryTime(*v->flvid))
+            t = sane(kit::text::doubleValue(*stored));
         player_->setInitialPlaybackTime(t);
         setCurrentPlaybackTime(t);
         if (t > 0.1 && !isChangeQuality_) {
@@ -336,7 +336,7 @@ void VideoPlayer::addPlayRecord() {
     if (!v || !v->flvid || !player_) return;
     auto text = playRecordText(player_->currentPlaybackTime(), v->duration);
     if (!text) return;
-    if (auto add = playerHooks().addRecord) add(*text, *v->flvid);
+    PlayRecordManager::sharedInstance()->addRecord(*text, *v->flvid);
 }
 
 std::optional<std::string> VideoPlayer::playRecordText(double t, const Text& durationMs) {

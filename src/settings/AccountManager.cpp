@@ -6,6 +6,7 @@
 #include "src/account/SinaWeibo.h"
 #include "src/app/AppDelegate.h"
 #include "src/browse/RemoteImage.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/settings/SettingsPanelParts.h"
@@ -189,7 +190,7 @@ void AccountManager::clickRegisterBtn() {
 
 void AccountManager::clickLogoffBtn() {
     // The resume file's path comes from the "userid" the clean-up is about to remove.
-    if (auto& clear = accountHooks().clearPlayHistoryCache) clear();
+    PlayRecordManager::sharedInstance()->clearCache();
     StorageTools::cleanCurrentUserInfo();
     // The next person on this device must not see the previous user's song lists.
     if (auto& forget = accountHooks().forgetUserSongLists) forget();

@@ -4,12 +4,12 @@
 // controller that opens the sheet and hears when it closes. The application delegate is
 // installed (not launched) so URLs the social stand-ins hand back reach the account tools.
 
-#include "src/account/AccountHooks.h"
 #include "src/account/AccountLogicView.h"
 #include "src/account/AccountTools.h"
 #include "src/account/LoginView.h"
 #include "src/account/RegesterView.h"
 #include "src/app/AppDelegate.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 
 #include "tests/src/protocol/SpineFixture.h"
@@ -66,7 +66,6 @@ protected:
         lifetime_ = std::make_shared<int>(0);
         kit::NotificationCenter::defaultCenter().addObserver(lifetime_, "loginSuccess", nullptr,
                                                              [this](const kit::Notification&) { ++loginPosts; });
-        qelu::accountHooks().uploadOfflinePlayRecord = [this] { ++offlineUploads; };
         kit::SocialPolicy::shared().setAnswer(kit::SocialKit::QQ, kit::SocialAnswer::Approve);
         sheet = AccountLogicView::sharedInstance();
     }
@@ -142,6 +141,19 @@ protected:
     [[nodiscard]] static std::vector<kit::AnalyticsRecord> events(const char* id) {
         return kit::Analytics::shared().events(id);
     }
+    // A play record made signed out, waiting for the next user who signs in.
+    void queueSignedOutPlayRecord() {
+        qelu::PlayRecordManager::sharedInstance()->addRecord("12.000000",
+                                                             server_->catalogue().mvs.front().flvid);
+    }
+    // The queued play records the server received: the user each was sent under.
+    [[nodiscard]] std::vector<std::string> offlineUploads() {
+        env_->settleNetwork();
+        std::vector<std::string> out;
+        for (const auto& r : server_->requestsOfType("add_record"))
+            out.push_back(r.param("user_id").value_or("<none>"));
+        return out;
+    }
     [[nodiscard]] const devserver::User& demoUser() { return server_->catalogue().users.front(); }
 
     std::shared_ptr<Window> window;
@@ -150,7 +162,6 @@ protected:
     TouchDriver touches;
     std::shared_ptr<int> lifetime_;
     int loginPosts = 0;
-    int offlineUploads = 0;
     std::string log_;
 };
 

@@ -178,6 +178,7 @@ TEST_F(LoginSheetTest, ARightLoginSavesTheRecordAndClosesTheSheet) {
     const auto user = demoUser();
     StorageTools::saveValueWithKey("fav_like_video_dbid", kit::Value("17"));
     StorageTools::saveValueWithKey("delete_like_video_dbid", kit::Value("18"));
+    queueSignedOutPlayRecord();
     open(0);
     loginWith("  " + user.username + " ", user.password);
     ASSERT_TRUE(until([&] { return !isShown(); }));
@@ -202,7 +203,9 @@ TEST_F(LoginSheetTest, ARightLoginSavesTheRecordAndClosesTheSheet) {
     EXPECT_FALSE(StorageTools::valueForKey("fav_like_video_dbid"));
     EXPECT_FALSE(StorageTools::valueForKey("delete_like_video_dbid"));
     EXPECT_EQ(loginPosts, 1);
-    EXPECT_EQ(offlineUploads, 1);
+    EXPECT_EQ(offlineUploads(), std::vector<std::string>{user.userid})
+        << "the signed-out record, under this user";
+    EXPECT_FALSE(qelu::PlayRecordManager::sharedInstance()->offlineRecord());
     EXPECT_EQ(opener->dismissed, 1);
     EXPECT_EQ(overlayText(), "");
     EXPECT_EQ(login().passwordTextField()->text(), "") << "no password outlives the sheet";

@@ -200,6 +200,7 @@ TEST_F(RegisterSheetTest, EachRefusalOfThePartnerShowsItsOwnWord) {
 
 TEST_F(RegisterSheetTest, AGoodRegistrationSavesTheRecordButIsNoLogin) {
     StorageTools::saveValueWithKey("fav_like_video_dbid", kit::Value("17"));
+    queueSignedOutPlayRecord();
     ASSERT_TRUE(openWithPicture());
     const std::string password = "p@ss+w&=1";
     fill({.account = "fresh@qelulyrio.test", .password = password, .nick = "新 人", .code = captchaCode("Qelutamso_reg")});
@@ -232,7 +233,7 @@ TEST_F(RegisterSheetTest, AGoodRegistrationSavesTheRecordButIsNoLogin) {
     EXPECT_EQ(events("register").size(), 1u);
     EXPECT_TRUE(events("login").empty());
     EXPECT_EQ(StorageTools::stringForKey("fav_like_video_dbid"), "17");
-    EXPECT_EQ(offlineUploads, 0);
+    EXPECT_TRUE(offlineUploads().empty());
 
     // The login later sends the same password, unescaped, and the partner takes it.
     StorageTools::cleanCurrentUserInfo();

@@ -2,12 +2,12 @@
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/PendingPageViewController.h"
 #include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
 #include "src/browse/NavToolsLogic.h"
 #include "src/browse/NavToolsView.h"
 #include "src/browse/NavUI.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/AppUpdateTools.h"
@@ -95,10 +95,7 @@ protected:
         auto content = root->contentView();
         if (content->subviews().empty()) return "";
         for (auto& page : root->viewControllers())
-            if (page->isViewLoaded() && page->view() == content->subviews().front()) {
-                auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(page);
-                return pending ? pending->pageName() : page->className();
-            }
+            if (page->isViewLoaded() && page->view() == content->subviews().front()) return page->className();
         return "?";
     }
 
@@ -118,11 +115,8 @@ TEST_F(RootTest, SetUpCoversTheScreenWithThePagesInSlotOrder) {
     EXPECT_EQ(root->navUI()->frame(), Rect(429, 655, 165, 39));
     EXPECT_EQ(root->viewControllers()[0]->className(), "RecommendViewController");
     EXPECT_EQ(root->viewControllers()[1]->className(), "TopViewController");
+    EXPECT_EQ(root->viewControllers()[2]->className(), "CategoryViewController");
     EXPECT_EQ(root->viewControllers()[3]->className(), "RandomWatchViewController");
-    // The page not built yet holds its slot under its own name.
-    auto pending = std::dynamic_pointer_cast<qelu::PendingPageViewController>(root->viewControllers()[2]);
-    ASSERT_TRUE(pending);
-    EXPECT_EQ(pending->pageName(), "CategoryViewController");
     EXPECT_EQ(StorageTools::stringForKey("isfirstMv"), std::nullopt) << "only a launch sets it";
     EXPECT_EQ(MVRootViewController::shared(), nullptr) << "not the application delegate's root";
 }
@@ -382,10 +376,6 @@ TEST_F(RootLaunchTest, NoNetworkViewAtStartUpOnlyWithoutNetworkAndWithoutACached
 
 TEST_F(RootLaunchTest, RefreshRemovesTheNoNetworkViewOnceTheNetworkIsBackAndOfflineOpensTheCache) {
     setReachability(0);
-    std::shared_ptr<ViewController> offline;
-    qelu::rootHooks().makeOfflineViewController = [&] {
-        return offline = std::make_shared<ViewController>();
-    };
     launchApp();
     auto noNet = std::dynamic_pointer_cast<qelu::NoNetView>(root->noNetWorkView());
     ASSERT_TRUE(noNet);
@@ -399,8 +389,8 @@ TEST_F(RootLaunchTest, RefreshRemovesTheNoNetworkViewOnceTheNetworkIsBackAndOffl
 
     tap(*noNet->downloadBtn());
     wait(1);
+    auto offline = std::dynamic_pointer_cast<qelu::OfflineViewController>(root->presentedViewController());
     ASSERT_TRUE(offline);
-    EXPECT_EQ(root->presentedViewController(), offline);
     root->dismissViewController(false);
     wait(1);
 

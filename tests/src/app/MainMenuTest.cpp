@@ -253,10 +253,6 @@ TEST_F(MainMenuTest, ThePersonalPageEntryAsksForNetworkThenALogin) {
 }
 
 TEST_F(MainMenuTest, TheOfflineAndSettingsEntriesPresentTheirScreens) {
-    std::shared_ptr<ViewController> offline;
-    qelu::rootHooks().makeOfflineViewController = [&] {
-        return offline = std::make_shared<ViewController>();
-    };
     struct Case {
         const char* name;
         std::function<std::shared_ptr<Button>()> button;
@@ -264,7 +260,7 @@ TEST_F(MainMenuTest, TheOfflineAndSettingsEntriesPresentTheirScreens) {
     };
     const Case cases[] = {
         {"offline", [&] { return menu().navToolsView()->offlineButton(); },
-         [&] { return offline ? offline->className() : "<none>"; }},
+         [] { return "OfflineViewController"; }},
         {"settings", [&] { return menu().navToolsView()->moreButton(); },
          [] { return "SettingViewController"; }},
     };

@@ -1,10 +1,12 @@
 // The launched app starts its services: activation, the update check over the root page
 // controller, push registration and the switches; and every becoming-active sends what waited
-// for a network (mood choices, view reports) and the activation until it has succeeded.
+// for a network (mood choices, play records, view reports) and the activation until it has
+// succeeded.
 
 #include "src/app/AppDelegate.h"
 #include "src/app/MVRootViewController.h"
 #include "src/player/MoodManager.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 #include "src/services/AppUpdateTools.h"
 #include "src/services/SwitchManager.h"
@@ -87,10 +89,15 @@ TEST_F(StartUpServicesWiringTest, ActivationIsSentOnEveryBecomingActiveUntilItSu
     EXPECT_EQ(sent("active_client"), 3u);
 }
 
-TEST_F(StartUpServicesWiringTest, BecomingActiveSendsTheMoodChoicesAndViewReportsThatWaited) {
+TEST_F(StartUpServicesWiringTest, BecomingActiveSendsTheMoodChoicesPlayRecordsAndViewReportsThatWaited) {
     // Left by an earlier run without a network.
+    StorageTools::saveValueWithKey("userid", Value("8801"));
     setReachability(0);
     MoodManager::sharedInstance()->uploadMood(Value(4), "100");
+    const std::string mv0 = server_->catalogue().mvs.at(0).flvid;
+    const std::string mv1 = server_->catalogue().mvs.at(1).flvid;
+    PlayRecordManager::sharedInstance()->addRecord("31.000000", mv0);
+    PlayRecordManager::sharedInstance()->addRecord("0", mv1);
     VVTools::sharedInstance()->reportVV("100", "7", "555", "");
     VVTools::sharedInstance()->reportVV("101", "8", "556", "");
     setReachability(2);
@@ -100,6 +107,11 @@ TEST_F(StartUpServicesWiringTest, BecomingActiveSendsTheMoodChoicesAndViewReport
     ASSERT_EQ(sent("check_mood"), 1u);
     EXPECT_EQ(server_->requestsOfType("check_mood")[0].param("id"), "4");
     EXPECT_FALSE(kit::Files::exists(MoodManager::getAbsolutePath()));
+    const auto records = server_->requestsOfType("add_record");
+    ASSERT_EQ(records.size(), 2u) << "one after the other's answer";
+    for (const auto& r : records)
+        EXPECT_EQ(r.param("user_id"), "8801");
+    EXPECT_FALSE(PlayRecordManager::sharedInstance()->offlineRecord(std::string("8801")));
     const auto hits = devserver::statHits(*server_);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].value("cid"), "8") << "newest first";

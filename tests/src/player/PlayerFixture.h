@@ -1,11 +1,10 @@
 #pragma once
 // The test environment (temporary home, manual-clock main loop, fresh shared instances, every
 // host on an in-process devserver) on Wi-Fi, with a key window for the toasts and dialogs,
-// plus a delegate and the slots of parts not built yet that record what the engine and the
-// queue do. Analytics are read from the analytics stand-in's record.
+// plus a delegate that records what the engine does. Analytics are read from the analytics stand-in's record.
 
 #include "src/player/PlayListManager.h"
-#include "src/player/PlayerHooks.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/player/VideoPlayer.h"
 #include "src/protocol/StorageTools.h"
 #include "src/widgets/MVAlertView.h"
@@ -100,10 +99,6 @@ protected:
         screen_ = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 1024, 768});
         window_->addSubview(screen_);
 
-        auto& hooks = qelu::playerHooks();
-        hooks.addRecord = [this](const std::string& t, const std::string& id) {
-            records_.push_back(id + "@" + t);
-        };
         delegate_ = std::make_shared<Recorder>();
     }
 
@@ -172,6 +167,14 @@ protected:
             out.push_back(e.id);
         return out;
     }
+    // The play records the server received: "flvid@current_time", oldest first.
+    [[nodiscard]] std::vector<std::string> playRecords() const {
+        env_->settleNetwork();
+        std::vector<std::string> out;
+        for (const auto& r : server_->requestsOfType("add_record"))
+            out.push_back(r.param("flvid").value_or("?") + "@" + r.param("current_time").value_or("?"));
+        return out;
+    }
     // The toast showing on the window ("" when none).
     [[nodiscard]] std::string toast() const {
         auto huds = kit::ui::ProgressHUD::allHUDsForView(*window_);
@@ -194,7 +197,6 @@ protected:
     std::shared_ptr<Recorder> delegate_;
     std::shared_ptr<kit::ui::Window> window_;
     std::shared_ptr<kit::ui::View> screen_;
-    std::vector<std::string> records_;
 };
 
 } // namespace player_test

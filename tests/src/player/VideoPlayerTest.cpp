@@ -323,6 +323,7 @@ TEST(VideoPlayerRules, PlayRecordAndPlayTimeTexts) {
 
 TEST_F(PlayerTest, StopAndRepeatLeaveAPlayRecordAndStopReadsIdleAfterwards) {
     profileStreams();
+    StorageTools::saveValueWithKey("userid", kit::Value("8801"));
     fillQueue(VideoSourceRecommend, 1);
     auto e = engine();
     e->play();
@@ -334,13 +335,12 @@ TEST_F(PlayerTest, StopAndRepeatLeaveAPlayRecordAndStopReadsIdleAfterwards) {
     EXPECT_DOUBLE_EQ(e->player()->currentPlaybackTime(), 0);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%lf", t);
-    ASSERT_EQ(records_.size(), 1u);
-    EXPECT_EQ(records_[0], mv(0).flvid + "@" + expected);
+    EXPECT_EQ(playRecords(), std::vector<std::string>{mv(0).flvid + "@" + expected});
 
     advance(45.0, 0.5);
     delegate_->log.clear();
     e->stop();
-    EXPECT_EQ(records_.size(), 2u);
+    EXPECT_EQ(playRecords().size(), 2u);
     EXPECT_EQ(events().back().id, "playTime");
     EXPECT_EQ(events().back().label, "30-60s");
     EXPECT_FALSE(e->player());
@@ -354,6 +354,8 @@ TEST_F(PlayerTest, StopAndRepeatLeaveAPlayRecordAndStopReadsIdleAfterwards) {
 
 TEST_F(PlayerTest, HistoryStartsAtTheResumePositionWithItsToast) {
     profileStreams(200, 100);
+    StorageTools::saveValueWithKey("userid", kit::Value("8801"));
+    auto history = PlayRecordManager::sharedInstance();
     struct Case {
         const char* stored;
         const char* toast; // "" for none
@@ -367,11 +369,8 @@ TEST_F(PlayerTest, HistoryStartsAtTheResumePositionWithItsToast) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        const std::string stored = c.stored;
-        playerHooks().getHistoryTime = [stored](const std::string&) {
-            return std::optional<std::string>(stored);
-        };
-        VideoPlayer::sharedInstance()->end();
+        VideoPlayer::sharedInstance()->end(); // which stores the position reached
+        history->addCacheRecord(std::string(c.stored), mv(0).flvid);
         kit::ui::ProgressHUD::hideAllHUDsForView(*window_, false);
         kit::Analytics::shared().clearRecords();
         delegate_->log.clear();
@@ -385,8 +384,8 @@ TEST_F(PlayerTest, HistoryStartsAtTheResumePositionWithItsToast) {
         EXPECT_EQ(events().at(0).label, "history");
     }
     // Playing starts there.
-    playerHooks().getHistoryTime = [](const std::string&) { return std::optional<std::string>("75.9"); };
     VideoPlayer::sharedInstance()->end();
+    history->addCacheRecord(std::string("75.9"), mv(0).flvid);
     fillQueue(VideoSourceHistory, 1, 0, 1);
     auto e = engine();
     e->play();

@@ -9,12 +9,15 @@
 #include "src/account/LoginView.h"
 #include "src/account/RegesterView.h"
 #include "src/account/SinaWeibo.h"
+#include "src/player/PlayRecordManager.h"
 #include "src/share/ShareView.h"
 
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
+#include "kit/runtime/BackgroundQueue.h"
 #include "kit/services/QQClient.h"
 #include "kit/services/RenrenClient.h"
+#include "kit/storage/Files.h"
 #include "kit/ui/ImageView.h"
 
 namespace settings_test {
@@ -42,11 +45,12 @@ TEST_F(AccountManagerTest, LogOffClearsTheAccountAndKeepsTheConnections) {
     connectSina();
     connectRenren();
     kit::CookieStore::shared()->setCookie({.name = "PHPSESSID", .value = "abc", .domain = "127.0.0.1"});
-    // What the play history and the song-list store are asked, and when.
+    // The user's resume file goes; what the song-list store is asked, and when.
+    auto history = qelu::PlayRecordManager::sharedInstance();
+    history->addCacheRecord(std::string("42.000000"), std::string("1001"));
+    const auto resumeFile = qelu::PlayRecordManager::cacheRecordFilePath();
+    ASSERT_TRUE(resumeFile && kit::Files::exists(*resumeFile));
     std::vector<std::string> calls;
-    qelu::accountHooks().clearPlayHistoryCache = [&] {
-        calls.push_back("history of " + StorageTools::stringForKey("userid").value_or("nobody"));
-    };
     qelu::accountHooks().forgetUserSongLists = [&] {
         calls.push_back(std::string("song lists, logged in ") + (qelu::Tools::isLogined() ? "yes" : "no"));
     };
@@ -59,7 +63,9 @@ TEST_F(AccountManagerTest, LogOffClearsTheAccountAndKeepsTheConnections) {
     kit::Analytics::shared().clearRecords();
 
     tap(*account().loginBtn());
-    EXPECT_EQ(calls, (std::vector<std::string>{"history of 8801", "song lists, logged in no"}));
+    EXPECT_EQ(calls, std::vector<std::string>{"song lists, logged in no"});
+    history->deletionQueue().waitUntilIdle();
+    EXPECT_FALSE(kit::Files::exists(*resumeFile));
     EXPECT_FALSE(qelu::Tools::isLogined());
     for (const char* key : {"userid", "nickname", "ufaceurl", "user_hex", "fav_like_video_dbid"})
         EXPECT_FALSE(StorageTools::valueForKey(key)) << key;
