@@ -282,14 +282,14 @@ TEST_F(MainMenuTest, TheOfflineAndSettingsEntriesPresentTheirScreens) {
 TEST_F(MainMenuTest, AnEntryLeavesTheMenuOpenForItsHostToClose) {
     // On a host that does not close it, the menu is still open under the screen it opened.
     auto host = std::make_shared<ViewController>();
-    auto page = std::make_shared<ViewController>();
     window->setRootViewController(host);
     auto menuOnPage = NavToolsLogic::initWithViewController(host);
-    qelu::rootHooks().makeOfflineViewController = [&] { return page; };
     menuOnPage->action(true);
     tap(*menuOnPage->navToolsView()->offlineButton());
     TouchDriver::wait(1);
-    EXPECT_EQ(host->presentedViewController(), page);
+    auto shown = host->presentedViewController();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->className(), "OfflineViewController");
     EXPECT_TRUE(menuOnPage->isExpand());
 }
 
