@@ -1,7 +1,6 @@
 #include "src/app/AppDelegate.h"
 #include "src/account/SinaWeibo.h"
 #include "src/app/MVRootViewController.h"
-#include "src/app/RootHooks.h"
 #include "src/browse/NavToolsView.h"
 #include "src/browse/SearchView.h"
 #include "src/model/Video.h"

@@ -279,6 +279,20 @@ TEST_F(MainMenuTest, TheOfflineAndSettingsEntriesPresentTheirScreens) {
     }
 }
 
+TEST_F(MainMenuTest, AnEntryLeavesTheMenuOpenForItsHostToClose) {
+    // On a host that does not close it, the menu is still open under the screen it opened.
+    auto host = std::make_shared<ViewController>();
+    window->setRootViewController(host);
+    auto menuOnPage = NavToolsLogic::initWithViewController(host);
+    menuOnPage->action(true);
+    tap(*menuOnPage->navToolsView()->offlineButton());
+    TouchDriver::wait(1);
+    auto shown = host->presentedViewController();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->className(), "OfflineViewController");
+    EXPECT_TRUE(menuOnPage->isExpand());
+}
+
 // The root with the menu closed and open, and the page indicator after a swipe: written to
 // $QELU_ROOT_SHOTS when set, else into the test's home (and gone with it).
 TEST_F(MainMenuTest, RendersTheMenuClosedAndOpenAndTheIndicator) {

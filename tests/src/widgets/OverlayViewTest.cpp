@@ -149,8 +149,7 @@ TEST_F(OverlayViewTest, NoContentViewIsItsOwnSizeAndRefreshesWhileItsTargetLives
     EXPECT_DOUBLE_EQ(pic.y(), 0);
     EXPECT_DOUBLE_EQ(pic.x() + pic.width() / 2, 237.0 / 2);
     EXPECT_EQ(placeholder->refreshButton()->frame(), Rect(0, 202, 237, 57));
-    EXPECT_EQ(imageName(*placeholder->refreshButton(), ControlStateNormal),
-              "no-network_btn_refresh_normal");
+    EXPECT_EQ(imageName(*placeholder->refreshButton(), ControlStateNormal), "no-network_btn_refresh_normal");
     EXPECT_EQ(imageName(*placeholder->refreshButton(), ControlStateHighlighted),
               "no-network_btn_refresh_pressed");
     tap(*placeholder->refreshButton());
