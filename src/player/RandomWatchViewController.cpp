@@ -10,6 +10,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/share/ShareView.h"
 
 #include "kit/base/Shared.h"
 #include "kit/base/Strings.h"
@@ -36,9 +37,6 @@ namespace qelu {
 using namespace kit::ui;
 using kit::Value;
 
-RandomWatchSlots& randomWatchSlots() {
-    return *kit::shared<RandomWatchSlots>();
-}
 
 namespace {
 
@@ -739,9 +737,7 @@ void RandomWatchViewController::showSongListView() {
 
 void RandomWatchViewController::clickShare() {
     cancelHide();
-    auto open = randomWatchSlots().showShareView;
-    if (!open) return;
-    open(self(), 2);
+    ShareView::sharedInstance()->showWithViewControllerWithUIType(self(), 2);
     auto e = engine();
     if (e->state() == VideoPlayerStatePause) isPauseBeforeAlert_ = true;
     e->pause();

@@ -41,13 +41,6 @@ class ImageView;
 
 namespace qelu {
 
-// SEAM(share panel): what the page needs from a part it does not call yet. An empty slot
-// leaves the MV playing.
-struct RandomWatchSlots {
-    // ShareView sharedInstance showWithViewController (the page) withUIType (2).
-    std::function<void(const std::shared_ptr<kit::ui::ViewController>& page, int uiType)> showShareView;
-};
-[[nodiscard]] RandomWatchSlots& randomWatchSlots();
 
 class RandomWatchViewController : public kit::ui::ViewController,
                                   public PlayerContainerDelegate,

@@ -8,6 +8,7 @@
 #include "src/account/LoginView.h"
 #include "src/player/AutoScrollLabel.h"
 #include "src/player/PlayerContainer.h"
+#include "src/share/ShareView.h"
 #include "src/songlists/SongListManager.h"
 
 #include "kit/base/Json.h"
@@ -473,15 +474,11 @@ TEST_F(RandomWatchTest, TheAddAndShareButtonsReachTheSongListsAndTheSharePanel) 
     EXPECT_FALSE(store->isSongListViewShown());
 
     // Share: the panel opens over the page, which pauses until it closes.
-    auto& slots = randomWatchSlots();
-    std::vector<int> shares;
-    slots.showShareView = [&](const std::shared_ptr<ViewController>& host, int uiType) {
-        EXPECT_EQ(host, page_);
-        shares.push_back(uiType);
-    };
     page_->showControlPanel();
     tap(*page_->playerTitleView()->shareBtn());
-    EXPECT_EQ(shares, std::vector<int>{2});
+    auto share = qelu::ShareView::sharedInstance();
+    EXPECT_EQ(share->shareView()->superview(), page_->view());
+    EXPECT_EQ(share->shareViewUIType(), 2);
     auto engine = VideoPlayer::sharedInstance();
     EXPECT_EQ(engine->state(), VideoPlayerStatePause);
     kit::NotificationCenter::defaultCenter().post("shareViewRemoveFromSuperview");
