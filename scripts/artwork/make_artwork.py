@@ -417,6 +417,16 @@ ARTWORK = [
     ("songlist_edit_bg", 424, 306, "panel", {"radius": 12}),
     ("songlist_edit_input_bg", 340, 44, "panel", {"radius": 6, "color": "#F7F8FA"}),
     *button_pair("prompt-box_btn_create", 81, 42, "创建", "primary"),
+    # Pick page: the backdrop, the eight flying cards, the first-use hint and the close button.
+    ("pick_bg", 1024, 768, "fade", {"top": "#2A1E33FF", "bottom": "#101217FF"}),
+    *[("pick_card_%d" % (i + 1), 160, 160, "round", {"glyph": glyph, "color": color, "ring": "#FFFFFF"})
+      for i, (glyph, color) in enumerate((("play", "#E8455CE6"), ("heart", "#F08A3CE6"),
+                                          ("star", "#3CA0F0E6"), ("grid", "#7A5CE8E6"),
+                                          ("heart", "#3CC08AE6"), ("play", "#E8B23CE6"),
+                                          ("star", "#E85CB0E6"), ("grid", "#5C8AE8E6")))],
+    ("pick_prompt", 320, 120, "label", {"text": "点一张卡片，捡一个别人分享的歌单", "color": "#F3DFCC", "size": 18}),
+    ("pick_btn_close_normal", 60, 60, "round", {"glyph": "close", "color": "#30333BE6", "ring": "#FFFFFF"}),
+    ("pick_btn_close_pressed", 60, 60, "round", {"glyph": "close", "color": "#E8455CF2", "ring": "#FFFFFF"}),
 ]
 
 

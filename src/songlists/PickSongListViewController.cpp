@@ -24,7 +24,8 @@ namespace {
 
 const Rect kPageFrame{0, 0, 1024, 768};
 const Rect kCountFrame{412, 700, 200, 40};
-const Rect kPromptFrame{352, 300, 320, 120};
+const Rect kPromptFrame{352, 324, 320, 120};
+const Rect kCloseFrame{944, 20, 60, 60};
 // The eight buttons' places in the interface, tag 1 first: two rows of four.
 const std::array<Rect, 8> kButtonFrames{{{112, 150, 160, 160},
                                          {322, 120, 160, 160},
@@ -62,8 +63,8 @@ std::array<long, 3> dateParts(const std::string& text) {
 
 } // namespace
 
-// The interface "PickSongListViewController": the count line, the first-use hint and the eight
-// pick buttons tagged 1 to 8.
+// The interface "PickSongListViewController": the eight pick buttons tagged 1 to 8, the count
+// line, the close button and the first-use hint.
 struct PickSongListViewControllerOutlets {
     static InterfaceObjects build(const std::shared_ptr<PickSongListViewController>& owner) {
         auto view = std::make_shared<View>(kPageFrame);
@@ -78,12 +79,24 @@ struct PickSongListViewControllerOutlets {
         auto count = std::make_shared<Label>(kCountFrame);
         count->setTextColor(Color::white(1));
         view->addSubview(count);
+        auto closeButton = Button::buttonWithType(ButtonType::Custom);
+        closeButton->setFrame(kCloseFrame);
+        closeButton->setImage(Image::named("pick_btn_close_normal"), ControlStateNormal);
+        closeButton->setImage(Image::named("pick_btn_close_pressed"), ControlStateHighlighted);
+        view->addSubview(closeButton);
         auto prompt = std::make_shared<ImageView>(kPromptFrame);
         prompt->setImage(Image::named("pick_prompt"));
         view->addSubview(prompt);
         if (owner) {
             owner->countLabel_ = count;
             owner->prompt_ = prompt;
+            std::weak_ptr<PickSongListViewController> weak = owner;
+            closeButton->addTarget(
+                weak, "close",
+                [weak](Control&, const Touch*) {
+                    if (auto p = weak.lock()) p->close();
+                },
+                ControlEventTouchUpInside);
         }
         return {{view}};
     }
