@@ -78,6 +78,7 @@ struct PickSongListViewControllerOutlets {
         }
         auto count = std::make_shared<Label>(kCountFrame);
         count->setTextColor(Color::white(1));
+        count->setTextAlignment(TextAlignment::Center);
         view->addSubview(count);
         auto closeButton = Button::buttonWithType(ButtonType::Custom);
         closeButton->setFrame(kCloseFrame);

@@ -8,6 +8,10 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TouchDriver.h"
+#include "kit/render/Painter.h"
+
+#include <cstdlib>
 #include "kit/ui/ViewController.h"
 
 
@@ -304,6 +308,26 @@ TEST_F(PickSongListTest, ANetworkFailureEndsTheWaitWithAToast) {
     ASSERT_TRUE(idle());
     EXPECT_TRUE(opened_.empty()) << "the late answer is kept, not opened";
     EXPECT_TRUE(page_->pickedSongList());
+}
+
+// QELU_PICK_SHOT=<file.png> keeps the picture for a look.
+TEST_F(PickSongListTest, TheCardsFlyIntoPlaceOverTheBackdrop) {
+    open();
+    kit::ui::TouchDriver::wait(PickSongListViewController::kFlyDuration + 0.5);
+    for (int tag = 1; tag <= PickSongListViewController::kButtonCount; ++tag)
+        EXPECT_EQ(page_->button(tag)->frame(), page_->targetFrame()[std::size_t(tag - 1)]) << tag;
+    const char* shot = std::getenv("QELU_PICK_SHOT");
+    const std::string path = shot ? shot : env_->home() + "/pick.png";
+    std::string why;
+    ASSERT_TRUE(kit::render::saveWindowPng(*window_, path, 1, &why)) << why;
+
+    kit::render::Painter painter;
+    painter.renderWindow(*window_, true);
+    auto frame = painter.frame();
+    const kit::ui::Rect card = page_->button(1)->frame();
+    EXPECT_NE(frame.pixel(int(card.x() + card.width() / 2), int(card.y() + card.height() / 2)),
+              frame.pixel(4, 4));
+    EXPECT_EQ(page_->countLabel()->text(), "1/5次");
 }
 
 } // namespace
