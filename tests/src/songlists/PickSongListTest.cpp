@@ -180,9 +180,10 @@ TEST_F(PickSongListTest, FivePicksThenTheServersLimitThenTapsBlockedUntilANewDay
     tap();
     EXPECT_TRUE(pickList().empty());
     EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), PickSongListViewController::todayText());
-    EXPECT_EQ(picks(), 6u);
+    EXPECT_TRUE(page_->isPicking());
     ASSERT_TRUE(dialogShown());
     ASSERT_TRUE(idle());
+    EXPECT_EQ(picks(), 6u);
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(pageToast(), "您今日的捡歌单次数已用尽！");
     EXPECT_EQ(page_->countLabel()->text(), "5/5次");
@@ -190,12 +191,12 @@ TEST_F(PickSongListTest, FivePicksThenTheServersLimitThenTapsBlockedUntilANewDay
 
     // The same day: refused on the page without asking.
     tap();
+    EXPECT_FALSE(page_->isPicking());
+    ASSERT_TRUE(idle());
     EXPECT_EQ(picks(), 6u);
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(pageToast(), "您今日的捡歌单次数已用尽！");
 }
-
-
 
 TEST_F(PickSongListTest, ANewDayEmptiesTheOpenedListsAndStoresTodaysDate) {
     open();
