@@ -188,6 +188,7 @@ void PickSongListViewController::animate() {
 
 void PickSongListViewController::viewWillAppear(bool /*animated*/) {
     isAutoGo_ = false;
+    isCanceled_ = false;
     pickedSongList_.reset();
     setPickCount(0);
     animate();
@@ -235,8 +236,10 @@ bool PickSongListViewController::isNewDay() {
 }
 
 bool PickSongListViewController::canPick() {
-    if (pickCount_ < kDailyPicks) return true;
-    return isNewDay();
+    // The day is checked on every tap, so the lists opened on earlier days are offered again
+    // even by a user who never reaches the limit.
+    const bool newDay = isNewDay();
+    return pickCount_ < kDailyPicks || newDay;
 }
 
 bool PickSongListViewController::isPickListOk(const std::string& songlistId) const {

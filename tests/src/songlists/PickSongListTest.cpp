@@ -175,8 +175,11 @@ TEST_F(PickSongListTest, FivePicksThenTheServersLimitThenTapsBlockedUntilANewDay
     EXPECT_FALSE(page_->pickedSongList());
     EXPECT_FALSE(page_->isPicking());
 
-    // No reset date stored yet: a new day, so the opened lists go and the tap asks; the
-    // server refuses with its limit.
+    EXPECT_EQ(pickList(), (std::vector<std::string>{"700", "701"}));
+    EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), PickSongListViewController::todayText());
+
+    // The next day: the opened lists go and the tap asks; the server refuses with its limit.
+    StorageTools::saveValueWithKey(key("pick_date"), kit::Value("2001-01-01"));
     tap();
     EXPECT_TRUE(pickList().empty());
     EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), PickSongListViewController::todayText());
@@ -189,7 +192,7 @@ TEST_F(PickSongListTest, FivePicksThenTheServersLimitThenTapsBlockedUntilANewDay
     EXPECT_EQ(page_->countLabel()->text(), "5/5次");
     EXPECT_EQ(opened_.size(), 2u);
 
-    // The same day: refused on the page without asking.
+    // The same day again: refused on the page without asking.
     tap();
     EXPECT_FALSE(page_->isPicking());
     ASSERT_TRUE(idle());
@@ -221,6 +224,15 @@ TEST_F(PickSongListTest, ANewDayEmptiesTheOpenedListsAndStoresTodaysDate) {
     EXPECT_TRUE(pickList().empty());
     EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), PickSongListViewController::todayText());
     EXPECT_FALSE(page_->canPick()) << "the same day again";
+}
+
+TEST_F(PickSongListTest, BelowTheLimitTheFirstTapOfADayStillEmptiesTheOpenedLists) {
+    StorageTools::saveValueWithKey(key("pick_list"), kit::Value(kit::Array{kit::Value("701")}));
+    StorageTools::saveValueWithKey(key("pick_date"), kit::Value("2001-01-01"));
+    open();
+    tap();
+    EXPECT_EQ(pickList(), (std::vector<std::string>{"700"}));
+    EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), PickSongListViewController::todayText());
 }
 
 TEST_F(PickSongListTest, TheDateIsComparedAsADateNotPartByPart) {
