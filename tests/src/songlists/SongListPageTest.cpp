@@ -10,6 +10,8 @@
 #include "src/songlists/SongListDetailViewController.h"
 #include "src/songlists/SongListManager.h"
 
+#include "kit/base/Strings.h"
+#include "kit/storage/Archive.h"
 #include "kit/ui/Label.h"
 
 namespace songlist_page_test {
@@ -203,6 +205,7 @@ TEST_F(SongListPageTest, SharingFollowsTheServersAnswer) {
     TouchDriver::wait(2.5);
     tap(*page_->shareYesButton());
     ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(pageToast(), kit::localizedString("nonetwork"));
     EXPECT_FALSE(l->isShare);
     EXPECT_EQ(pictureOf(*page_->shareNoButton()), "checkbox_selected");
 }
@@ -227,6 +230,18 @@ TEST_F(SongListPageTest, ASwipeDeletesOnTheServerAndARefusalBringsTheTrackBack) 
     // one deleted before stays gone.
     EXPECT_EQ(pageTracks(), (std::vector<std::string>{mv(0).flvid, mv(2).flvid}));
     EXPECT_EQ(page_->countLabel()->text(), "曲目(共2首)");
+
+    // A refusal in the answer itself (a non-zero code) does the same.
+    server_->clearFaults();
+    server_->handle("delete_song", [](const devserver::ApiRequest&) {
+        return Value(kit::Dictionary{{"num", 0}, {"error", kit::Dictionary{{"code", -2}, {"msg", "no"}}}});
+    });
+    TouchDriver::wait(2.5);
+    swipeDelete(1);
+    EXPECT_EQ(page_->songs().size(), 1u);
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(pageToast(), "删除失败！");
+    EXPECT_EQ(pageTracks(), (std::vector<std::string>{mv(0).flvid, mv(2).flvid}));
 }
 
 TEST_F(SongListPageTest, EditModeDeletesTheChosenTracksOnlyWhenTheServerDoes) {
@@ -284,6 +299,82 @@ TEST_F(SongListPageTest, EditModeDeletesTheChosenTracksOnlyWhenTheServerDoes) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->find("data")->count(), 3u);
     EXPECT_EQ(kept->find("num")->intValue(), 3);
+}
+
+TEST_F(SongListPageTest, PagesOfAnotherListOrAnotherStartAreDropped) {
+    serverList(kMe, kListId, 3);
+    auto l = list(kMe, kListId, 3);
+    open(l);
+    ASSERT_EQ(pageTracks().size(), 3u);
+    serverList(kMe, "78", 5);
+    auto store = SongListManager::sharedInstance();
+    // A late first page of another list, then a page that doesn't follow what is loaded.
+    store->doGetSongsOfSongList("78", kMe, 0, 20);
+    ASSERT_TRUE(env_->drainNetwork());
+    store->doGetSongsOfSongList(kListId, kMe, 2, 20);
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(pageTracks(), (std::vector<std::string>{mv(0).flvid, mv(1).flvid, mv(2).flvid}));
+    EXPECT_EQ(l->num, 3);
+    const auto kept = page_->cachedPage();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->find("data")->count(), 3u) << "another list's page is not kept under this one";
+}
+
+TEST_F(SongListPageTest, AStoredPageIsUsedOnlyWhenItHasAPagesShape) {
+    serverList(kMe, kListId, 2);
+    const kit::Value track0 = server_->catalogue().videoJson(mv(0), server_->baseUrl());
+    const kit::Value track1 = server_->catalogue().videoJson(mv(1), server_->baseUrl());
+    const std::string key = std::string("get_songlist_videos_") + kListId;
+    const kit::Value broken[] = {
+        kit::Dictionary{{"data", "text"}, {"num", 1}},
+        kit::Dictionary{{"data", kit::Array{1, 2}}, {"num", 2}},
+        kit::Dictionary{{"data", kit::Array{track0}}, {"num", "1"}},
+        kit::Dictionary{{"num", 1}},
+        kit::Array{track0},
+    };
+    for (const kit::Value& stored : broken) {
+        StorageTools::saveValueWithKey(key, kit::Value(kit::archive(stored)));
+        open(list(kMe, kListId, 0), false);
+        EXPECT_TRUE(page_->songs().empty());
+        EXPECT_EQ(page_->countLabel()->text(), "曲目(共0首)");
+        ASSERT_TRUE(env_->drainNetwork());
+        EXPECT_EQ(page_->songs().size(), 2u);
+        close();
+    }
+    // Bytes that are no archive at all.
+    StorageTools::saveValueWithKey(key, kit::Value("not an archive"));
+    open(list(kMe, kListId, 0), false);
+    EXPECT_TRUE(page_->songs().empty());
+    ASSERT_TRUE(env_->drainNetwork());
+    close();
+
+    // The earlier form, the whole reply: its page is shown and written back in place of it.
+    StorageTools::saveValueWithKey(
+        key, kit::Value(kit::archive(kit::Dictionary{
+                 {"result", kit::Dictionary{{"data", kit::Array{track0, track1}}, {"num", 9}}}})));
+    open(list(kMe, kListId, 0), false);
+    EXPECT_EQ(page_->songs().size(), 2u);
+    EXPECT_EQ(page_->countLabel()->text(), "曲目(共9首)");
+    auto rewritten = kit::unarchive(*StorageTools::valueForKey(key)->data());
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(rewritten->find("result"));
+    EXPECT_EQ(rewritten->find("num")->intValue(), 9);
+    ASSERT_TRUE(env_->drainNetwork());
+}
+
+TEST_F(SongListPageTest, AnIdHoldingACommaIsLeftOutOfADeletion) {
+    serverList(kMe, kListId, 3);
+    open(list(kMe, kListId, 3));
+    page_->songs().at(1)->flvid = "5,6";
+    tap(*page_->editButton());
+    tap(*page_->selectAllButton());
+    tap(*page_->deleteButton());
+    ASSERT_EQ(dialogs().size(), 1u);
+    dialogs()[0]->confirmButtonPressed();
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(server_->requestsOfType("delete_song").at(0).param("flvid"), mv(0).flvid + "," + mv(2).flvid);
+    EXPECT_EQ(pageTracks(), (std::vector<std::string>{"5,6"}));
+    EXPECT_EQ(pageToast(), "删除成功！");
 }
 
 TEST(SongListPageRules, EntitiesAreDecodedInOnePass) {
