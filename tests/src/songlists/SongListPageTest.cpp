@@ -278,6 +278,7 @@ TEST_F(SongListPageTest, EditModeDeletesTheChosenTracksOnlyWhenTheServerDoes) {
     EXPECT_EQ(page_->songs().size(), 5u);
     EXPECT_TRUE(page_->isEditing());
     EXPECT_EQ(server_->requestsOfType("delete_song").at(0).param("flvid"), mv(1).flvid + "," + mv(3).flvid);
+    shot("songlist_edit.png");
 
     // Taken: both go, here, on the server and from the kept page.
     server_->handle("delete_song", [this](const devserver::ApiRequest& r) {
@@ -375,6 +376,48 @@ TEST_F(SongListPageTest, AnIdHoldingACommaIsLeftOutOfADeletion) {
     EXPECT_EQ(server_->requestsOfType("delete_song").at(0).param("flvid"), mv(0).flvid + "," + mv(2).flvid);
     EXPECT_EQ(pageTracks(), (std::vector<std::string>{"5,6"}));
     EXPECT_EQ(pageToast(), "删除成功！");
+}
+
+TEST_F(SongListPageTest, DeletingTheLastTracksShowsTheNoTrackViewAndNoSuccessToast) {
+    serverList(kMe, kListId, 2);
+    auto l = list(kMe, kListId, 2);
+    open(l);
+    tap(*page_->editButton());
+    tap(*page_->selectAllButton());
+
+    // Confirmed without a network: nothing goes out, and the delete button works again.
+    env_->setReachability(0);
+    tap(*page_->deleteButton());
+    ASSERT_EQ(dialogs().size(), 1u);
+    dialogs()[0]->confirmButtonPressed();
+    env_->settle();
+    EXPECT_TRUE(server_->requestsOfType("delete_song").empty());
+    env_->setReachability(2);
+    TouchDriver::wait(2.5);
+    tap(*page_->deleteButton());
+    ASSERT_EQ(dialogs().size(), 1u);
+    dialogs()[0]->confirmButtonPressed();
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(server_->requestsOfType("delete_song").size(), 1u);
+
+    EXPECT_TRUE(page_->songs().empty());
+    EXPECT_EQ(l->num, 0);
+    EXPECT_EQ(page_->noSongView()->superviewPtr(), page_->view().get());
+    EXPECT_EQ(page_->noSongView()->frame().y(), 208);
+    EXPECT_TRUE(page_->topPanel()->isHidden());
+    EXPECT_TRUE(page_->bottomPanel()->isHidden());
+    EXPECT_NE(pageToast(), "删除成功！");
+    shot("songlist_empty.png");
+
+    // Opened again: the server's first page has no tracks, and the kept page is emptied.
+    close();
+    open(l);
+    EXPECT_TRUE(page_->songs().empty());
+    EXPECT_EQ(page_->noSongView()->superviewPtr(), page_->view().get());
+    const auto kept = page_->cachedPage();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->find("data")->count(), 0u);
+    EXPECT_EQ(kept->find("num")->intValue(), 0);
 }
 
 TEST(SongListPageRules, EntitiesAreDecodedInOnePass) {
