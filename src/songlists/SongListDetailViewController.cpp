@@ -407,6 +407,9 @@ void SongListDetailViewController::songsFetched(const kit::Dictionary& reply) {
         else
             reportPick();
         songs_.clear();
+        // The fresh tracks start unchosen.
+        selectedCount_ = 0;
+        isSelectedAll_ = false;
     }
     loadData(page);
 }
@@ -695,9 +698,12 @@ void SongListDetailViewController::protocolFinish(const kit::Dictionary& result)
 
 void SongListDetailViewController::afterDeleted() {
     std::vector<std::string> ids;
+    // By id: a first page that came in meanwhile holds other objects for the same tracks.
     for (const auto& gone : deleteSongs_) {
-        songs_.erase(std::remove(songs_.begin(), songs_.end(), gone), songs_.end());
-        ids.push_back(gone->flvid.value_or(""));
+        const std::string id = gone->flvid.value_or("");
+        auto it = std::find_if(songs_.begin(), songs_.end(), [&](const VideoPtr& s) { return s->flvid == id; });
+        if (it != songs_.end()) songs_.erase(it);
+        ids.push_back(id);
     }
     if (songlist_) songlist_->num = std::max(0, songlist_->num - int(deleteSongs_.size()));
     updateCountLine();
