@@ -228,6 +228,8 @@ void SongListManager::protocolFinish(const kit::Dictionary& result) {
         if (d) d->songlistDeleted(result);
     } else if (protocol == kGetShareSongList) {
         if (d) d->songlistPicked(result);
+    } else if (protocol == kDeleteSong) {
+        if (d) d->songDeleted(result);
     } else if (protocol == kAddSong) {
         switch (Tools::getErrorCode(result)) {
         case 0:
@@ -261,6 +263,8 @@ void SongListManager::protocolError(const kit::Dictionary& error) {
     // The vocabulary is the store's own business: a screen would toast for a request it never made.
     if (!mood && (t == NetworkResultNoNetwork || t == NetworkResultRequestFailed))
         if (auto d = delegate()) d->protocolErrorForNoNetwork(error);
+    if (!mood)
+        if (auto d = delegate()) d->songlistRequestFailed(error);
     if (protocol == kAddSong) Tools::showToastInWindow(kit::localizedString("nonetwork"));
     if (mood) scheduleMoodRetry(t);
     ProtocolTools::recordProtocolError(error);

@@ -46,6 +46,11 @@ public:
     virtual void songlistUpdated(const kit::Dictionary& /*reply*/) {}
     virtual void songlistDeleted(const kit::Dictionary& /*reply*/) {}
     virtual void songlistPicked(const kit::Dictionary& /*reply*/) {}
+    // A "delete_song" answer, as it came (the server may still have refused it).
+    virtual void songDeleted(const kit::Dictionary& /*reply*/) {}
+    // Any request of the store that failed, of whatever kind ("NetworkResultType"), besides
+    // protocolErrorForNoNetwork for the no-network kinds.
+    virtual void songlistRequestFailed(const kit::Dictionary& /*error*/) {}
     // A request of the store found no network, or failed on the way.
     virtual void protocolErrorForNoNetwork(const kit::Dictionary& /*error*/) {}
     // The popup starts to close.

@@ -470,6 +470,44 @@ TEST_F(SongListTest, WithoutANetworkTheMoodVocabularyWaitsForTheNetwork) {
     EXPECT_TRUE(kit::UserDefaults::standard().object(SongListManager::kMoodTagsKey));
 }
 
+// A screen that also listens for track deletions and for failures of any kind.
+struct DeletionListener : Listener {
+    void songDeleted(const kit::Dictionary& d) override {
+        log.push_back("songdeleted:" + std::to_string(qelu::Tools::getErrorCode(d)));
+    }
+    void songlistRequestFailed(const kit::Dictionary& e) override {
+        const kit::Value* type = kit::find(e, "NetworkResultType");
+        log.push_back("failed:" + kit::stringAt(e, "protocol").value_or("?") + ":" +
+                      std::to_string(type ? type->intValue() : -1));
+    }
+};
+
+TEST_F(SongListTest, TrackDeletionAnswersAndFailuresOfEveryKindReachAListeningScreen) {
+    signIn();
+    auto listener = std::make_shared<DeletionListener>();
+    auto s = store();
+    s->setDelegate(listener);
+    s->doDeleteSongOfSongList("-1", mv(0).flvid);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(listener->log, std::vector<std::string>{"songdeleted:0"});
+
+    listener->log.clear();
+    server_->setFaultForType("delete_song", devserver::Fault::htmlPage());
+    s->doDeleteSongOfSongList("-1", mv(0).flvid);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(listener->log.size(), 1u) << "a server error is no network failure";
+    EXPECT_EQ(listener->log[0].rfind("failed:delete_song:", 0), 0u);
+    server_->clearFaults();
+
+    listener->log.clear();
+    env_->setReachability(0);
+    s->doUpdateSongList("-1", "默认", false);
+    EXPECT_EQ(listener->log, (std::vector<std::string>{"nonetwork:update_songlist",
+                                                       "failed:update_songlist:" +
+                                                           std::to_string(qelu::NetworkResultNoNetwork)}));
+    env_->setReachability(2);
+}
+
 TEST_F(SongListTest, ADelegateThatWentAwayHearsNothing) {
     signIn();
     auto s = listened();
