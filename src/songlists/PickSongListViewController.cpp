@@ -2,6 +2,7 @@
 
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListDetailViewController.h"
 
 #include "kit/base/Random.h"
 #include "kit/runtime/RunLoop.h"
@@ -256,8 +257,11 @@ void PickSongListViewController::openSongList(const SongListPtr& list) {
     std::shared_ptr<ViewController> page;
     if (factory)
         page = factory(list);
-    else
-        page = std::make_shared<ViewController>("SongListDetailViewController");
+    else {
+        auto detail = std::make_shared<SongListDetailViewController>();
+        detail->setSonglist(list);
+        page = detail;
+    }
     if (page) presentViewController(page, true);
     kit::Array seen;
     if (auto stored = StorageTools::valueForKey(userKey("pick_list")); stored && stored->isArray())

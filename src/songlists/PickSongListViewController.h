@@ -44,10 +44,9 @@ public:
     static constexpr const char* kWaitingText = "捡取中，请耐心等待哦^ ^";
     static constexpr const char* kFailedToast = "获取失败！";
 
-    // Makes the song-list page that shows a picked list.
+    // Makes the page that shows a picked list; unset (the default), a SongListDetailViewController
+    // with the list. Tests put a stand-in here.
     using SongListPageFactory = std::function<std::shared_ptr<kit::ui::ViewController>(const SongListPtr&)>;
-    // SEAM(song-list page): the default makes a plain controller named
-    // "SongListDetailViewController"; the app (or a test) sets the real page here.
     static void setSongListPageFactory(SongListPageFactory factory);
 
     PickSongListViewController();

@@ -4,6 +4,7 @@
 #include "SongListFixture.h"
 
 #include "src/songlists/PickSongListViewController.h"
+#include "src/songlists/SongListDetailViewController.h"
 
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -233,6 +234,18 @@ TEST_F(PickSongListTest, BelowTheLimitTheFirstTapOfADayStillEmptiesTheOpenedList
     tap();
     EXPECT_EQ(pickList(), (std::vector<std::string>{"700"}));
     EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), PickSongListViewController::todayText());
+}
+
+TEST_F(PickSongListTest, ByDefaultThePickOpensInTheSongListPage) {
+    PickSongListViewController::setSongListPageFactory({});
+    open();
+    tap();
+    auto detail = std::dynamic_pointer_cast<qelu::SongListDetailViewController>(page_->presentedViewController());
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->songlist());
+    EXPECT_EQ(detail->songlist()->songlistId, "700");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pickList(), (std::vector<std::string>{"700"}));
 }
 
 TEST_F(PickSongListTest, TheDateIsComparedAsADateNotPartByPart) {
