@@ -48,20 +48,6 @@ const kit::Value* child(const kit::Value* parent, std::string_view key) {
     return parent && parent->isDictionary() ? parent->find(key) : nullptr;
 }
 
-// "yyyy-MM-dd" as three integers; a missing or unreadable text is 0-0-0.
-std::array<long, 3> dateParts(const std::string& text) {
-    std::array<long, 3> parts{0, 0, 0};
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < parts.size() && start <= text.size(); ++i) {
-        const std::size_t dash = text.find('-', start);
-        const std::string part = text.substr(start, dash == std::string::npos ? std::string::npos : dash - start);
-        parts[i] = std::strtol(part.c_str(), nullptr, 10);
-        if (dash == std::string::npos) break;
-        start = dash + 1;
-    }
-    return parts;
-}
-
 } // namespace
 
 // The interface "PickSongListViewController": the eight pick buttons tagged 1 to 8, the count
@@ -230,7 +216,8 @@ std::string PickSongListViewController::todayText() {
 bool PickSongListViewController::isNewDay() {
     const std::string today = todayText();
     const auto stored = StorageTools::stringForKey(userKey("pick_date"));
-    if (dateParts(today) <= dateParts(stored.value_or(""))) return false;
+    // Any other stored text is another day: a clock set back, or a date written another way.
+    if (stored && *stored == today) return false;
     StorageTools::removeValueForKey(userKey("pick_list"));
     StorageTools::saveValueWithKey(userKey("pick_date"), kit::Value(today));
     return true;

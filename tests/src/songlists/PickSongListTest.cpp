@@ -248,14 +248,17 @@ TEST_F(PickSongListTest, ByDefaultThePickOpensInTheSongListPage) {
     EXPECT_EQ(pickList(), (std::vector<std::string>{"700"}));
 }
 
-TEST_F(PickSongListTest, TheDateIsComparedAsADateNotPartByPart) {
+TEST_F(PickSongListTest, AnyStoredDateOtherThanTodayIsANewDay) {
     open();
-    // Compared as whole dates: a later stored year is not a new day, whatever its month.
     const std::string today = PickSongListViewController::todayText();
     ASSERT_EQ(today.size(), 10u);
     const int year = std::stoi(today.substr(0, 4));
-    StorageTools::saveValueWithKey(key("pick_date"), kit::Value(std::to_string(year + 1) + "-01-01"));
+    StorageTools::saveValueWithKey(key("pick_date"), kit::Value(today));
     EXPECT_FALSE(page_->isNewDay());
+    // A date ahead (a clock set back, or a week-based year written at New Year) is not kept.
+    StorageTools::saveValueWithKey(key("pick_date"), kit::Value(std::to_string(year + 1) + "-12-30"));
+    EXPECT_TRUE(page_->isNewDay());
+    EXPECT_EQ(StorageTools::stringForKey(key("pick_date")), today);
     StorageTools::saveValueWithKey(key("pick_date"), kit::Value(std::to_string(year - 1) + "-12-31"));
     EXPECT_TRUE(page_->isNewDay());
 }
