@@ -355,6 +355,20 @@ void PickSongListViewController::protocolErrorForNoNetwork(const kit::Dictionary
     if (isViewLoaded() && view()->superview()) Tools::showToast(kFailedToast, view());
 }
 
+void PickSongListViewController::songlistRequestFailed(const kit::Dictionary& error) {
+    if (kit::stringAt(error, "protocol") != SongListManager::kGetShareSongList) return;
+    const kit::Value* type = kit::find(error, "NetworkResultType");
+    const int t = type ? type->intValue() : NetworkResultRequestFailed;
+    // The no-network kinds came through protocolErrorForNoNetwork already.
+    if (t == NetworkResultNoNetwork || t == NetworkResultRequestFailed) return;
+    isPicking_ = false;
+    if (isCanceled_) return;
+    isAutoGo_ = false;
+    if (!alert_) return;
+    dismissWaiting();
+    if (isViewLoaded() && view()->superview()) Tools::showToast(kFailedToast, view());
+}
+
 void PickSongListViewController::alertView(MVAlertView& /*alertView*/, int /*buttonIndex*/) {
     isCanceled_ = true;
     alert_.reset();

@@ -72,6 +72,8 @@ public:
     // ---- SongListManagerDelegate
     void songlistPicked(const kit::Dictionary& reply) override;
     void protocolErrorForNoNetwork(const kit::Dictionary& error) override;
+    // A server error or a reply without a numeric "num": the waiting ends with the failure toast.
+    void songlistRequestFailed(const kit::Dictionary& error) override;
     // ---- MVAlertViewDelegate
     void alertView(MVAlertView& alertView, int buttonIndex) override;
 

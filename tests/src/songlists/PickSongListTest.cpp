@@ -325,6 +325,19 @@ TEST_F(PickSongListTest, AListWithNoTracksAtHandIsNotOpenedTheTapAsksForAnother)
     EXPECT_NE(opened_[0], "799");
 }
 
+TEST_F(PickSongListTest, AServerErrorEndsTheWaitWithAToast) {
+    present();
+    tap();
+    ASSERT_TRUE(dialogShown());
+    page_->songlistRequestFailed(kit::Dictionary{{"protocol", "get_share_songlist"},
+                                                 {"NetworkResultType", int(qelu::NetworkResultServerError)}});
+    EXPECT_FALSE(dialogShown());
+    EXPECT_EQ(pageToast(), "获取失败！");
+    EXPECT_FALSE(page_->isAutoGo());
+    EXPECT_FALSE(page_->isPicking());
+    ASSERT_TRUE(idle());
+}
+
 TEST_F(PickSongListTest, ANetworkFailureEndsTheWaitWithAToast) {
     present();
     tap();
