@@ -1,8 +1,14 @@
 #include "src/songlists/MyViewController.h"
 
 #include "src/player/PlayRecordViewController.h"
+#include "src/player/PlayerEntrySequence.h"
+#include "src/player/VideoSource.h"
+#include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/PickSongListViewController.h"
 #include "src/songlists/SongListDetailViewController.h"
+#include "src/songlists/SongListEditView.h"
+#include "src/widgets/OverlayView.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Button.h"
@@ -11,6 +17,9 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/InterfaceBuilder.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/base/Strings.h"
+#include "kit/services/Analytics.h"
 
 #include <cstdio>
 
@@ -82,6 +91,67 @@ const InterfaceRegistration kCellRegistration(SongListCell::kNibName, [](const s
 });
 } // namespace
 
+// ---- SongListMenuView
+
+namespace {
+const Rect kMenuFrame{0, 0, 224, 64};
+constexpr double kMenuButtonWidth = 71, kMenuButtonHeight = 64;
+
+std::shared_ptr<Button> menuButton(const char* name) {
+    auto b = Button::buttonWithType(ButtonType::Custom);
+    b->setImage(Image::named(std::string("pop_more_btn_") + name + "_normal"), ControlStateNormal);
+    b->setImage(Image::named(std::string("pop_more_btn_") + name + "_pressed"), ControlStateHighlighted);
+    return b;
+}
+
+const InterfaceRegistration kMenuRegistration(SongListMenuView::kNibName, [](const std::shared_ptr<Responder>&) {
+    auto menu = std::make_shared<SongListMenuView>(kMenuFrame);
+    menu->bgView = std::make_shared<ImageView>(kMenuFrame);
+    menu->bgView->setImage(Image::named("pop_more_bg"));
+    menu->addSubview(menu->bgView);
+    menu->playButton = menuButton("play");
+    menu->editButton = menuButton("edit");
+    menu->deleteButton = menuButton("delete");
+    for (const auto& b : {menu->playButton, menu->editButton, menu->deleteButton})
+        menu->addSubview(b);
+    menu->setType(1);
+    return InterfaceObjects{{menu}};
+});
+} // namespace
+
+SongListMenuView::SongListMenuView(const Rect& frame) : View(frame) {}
+
+std::shared_ptr<SongListMenuView> SongListMenuView::menuView() {
+    return std::dynamic_pointer_cast<SongListMenuView>(InterfaceBuilder::loadFirst(kNibName, nullptr));
+}
+
+void SongListMenuView::setType(int type) {
+    type_ = type;
+    struct Layout {
+        const char* background;
+        double width;
+        double play, edit, del; // x; below 0: hidden
+    };
+    Layout layout{};
+    switch (type) {
+    case 1: layout = {"pop_more_bg", 224, 13, 84, 155}; break;
+    case 2: layout = {"pop_more_bg2", 224, 0, 71, 142}; break;
+    case 3: layout = {"pop_more_bg3", 85, 13, -1, -1}; break;
+    default: return;
+    }
+    bgView->setImage(Image::named(layout.background));
+    Rect bg = bgView->frame();
+    bg.size.width = layout.width;
+    bgView->setFrame(bg);
+    auto place = [](Button& b, double x) {
+        b.setHidden(x < 0);
+        if (x >= 0) b.setFrame({x, 0, kMenuButtonWidth, kMenuButtonHeight});
+    };
+    place(*playButton, layout.play);
+    place(*editButton, layout.edit);
+    place(*deleteButton, layout.del);
+}
+
 // ---- The page's interface
 
 struct MyViewControllerOutlets {
@@ -115,6 +185,14 @@ struct MyViewControllerOutlets {
         clear->setImage(Image::named("my_btn_clear_pressed"), ControlStateHighlighted);
         clear->setHidden(true);
         view->addSubview(clear);
+        auto playAll = Button::buttonWithType(ButtonType::Custom);
+        playAll->setFrame({300, 100, 120, 44});
+        playAll->setTitle("全部播放", ControlStateNormal);
+        view->addSubview(playAll);
+        auto pick = Button::buttonWithType(ButtonType::Custom);
+        pick->setFrame({430, 100, 120, 44});
+        pick->setTitle("捡歌单", ControlStateNormal);
+        view->addSubview(pick);
         auto content = std::make_shared<View>(kContentFrame);
         auto listContent = std::make_shared<View>(Rect{0, 0, kContentFrame.size.width, kContentFrame.size.height});
         auto recordContent = std::make_shared<View>(Rect{0, 0, kContentFrame.size.width, kContentFrame.size.height});
@@ -143,6 +221,11 @@ struct MyViewControllerOutlets {
             wire(back, "back:", &MyViewController::back);
             wire(lists, "showSongList:", &MyViewController::showSongList);
             wire(records, "showPlayRecord:", &MyViewController::showPlayRecord);
+            wire(clear, "clearButtonPressed:", &MyViewController::clearButtonPressed);
+            wire(playAll, "playAllButtonPressed:", &MyViewController::playAllButtonPressed);
+            wire(pick, "pickSongListButtonPressed:", &MyViewController::pickSongListButtonPressed);
+            owner->playAllButton_ = playAll;
+            owner->pickButton_ = pick;
         }
         return {{view}};
     }
@@ -248,6 +331,13 @@ void MyViewController::configureListTile(SongListCell& cell, const SongList& lis
             if (auto p = weak.lock()) p->showSongListDetail(tag);
         },
         ControlEventTouchUpInside);
+    cell.menuButton->removeTarget(this);
+    cell.menuButton->addTarget(
+        weak, "showSongListMenuView:",
+        [weak](Control& sender, const Touch*) {
+            if (auto p = weak.lock()) p->showSongListMenuView(static_cast<Button&>(sender));
+        },
+        ControlEventTouchUpInside);
 }
 
 void MyViewController::configureAddTile(SongListCell& cell) {
@@ -257,6 +347,13 @@ void MyViewController::configureAddTile(SongListCell& cell) {
     cell.itemButton->setImage(Image::named("songlist_add_normal"), ControlStateNormal);
     cell.itemButton->setImage(Image::named("songlist_add_pressed"), ControlStateHighlighted);
     cell.itemButton->removeTarget(this);
+    std::weak_ptr<MyViewController> weak = self();
+    cell.itemButton->addTarget(
+        weak, "showSongListEditView:",
+        [weak](Control&, const Touch*) {
+            if (auto p = weak.lock()) p->showSongListEditView(false);
+        },
+        ControlEventTouchUpInside);
 }
 
 void MyViewController::updateCountLabel() {
@@ -322,6 +419,177 @@ void MyViewController::showPlayRecord() {
     });
 }
 
+// ---- Lists: create, rename, delete, play
+
+SongListPtr MyViewController::listAt(int index) const {
+    const auto& lists = SongListManager::sharedInstance()->songlists();
+    if (index < 0 || index >= int(lists.size())) return nullptr;
+    return lists[std::size_t(index)];
+}
+
+void MyViewController::showSongListEditView(bool fromMenu) {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    auto dialog = SongListEditView::songlistEditView();
+    if (!dialog) return;
+    std::weak_ptr<MyViewController> weak = self();
+    if (fromMenu) {
+        auto list = menuView_ ? listAt(menuView_->tag()) : nullptr;
+        if (!list) return;
+        dialog->setSonglist(list);
+        dialog->setStyle(1);
+        dialog->setCancelBlock(nullptr, [weak, list](const kit::Dictionary& answer) {
+            auto p = weak.lock();
+            if (!p) return;
+            p->showProgress(kWorkingText);
+            SongListManager::sharedInstance()->doUpdateSongList(
+                list->songlistId.value_or(""), kit::stringAt(answer, SongListEditView::kNameKey).value_or(""),
+                list->isShare);
+        });
+    } else {
+        dialog->setCancelBlock(nullptr, [weak](const kit::Dictionary& answer) {
+            auto p = weak.lock();
+            if (!p) return;
+            p->showProgress(kWorkingText);
+            SongListManager::sharedInstance()->doCreateSongList(
+                kit::stringAt(answer, SongListEditView::kNameKey).value_or(""));
+        });
+    }
+    dialog->show();
+}
+
+void MyViewController::showSongListMenuView(Button& menuButton) {
+    if (!menuView_) {
+        menuView_ = SongListMenuView::menuView();
+        std::weak_ptr<MyViewController> weak = self();
+        auto wire = [&](Button& b, const char* name, void (MyViewController::*f)()) {
+            b.addTarget(
+                weak, name,
+                [weak, f](Control&, const Touch*) {
+                    if (auto p = weak.lock()) ((*p).*f)();
+                },
+                ControlEventTouchUpInside);
+        };
+        wire(*menuView_->playButton, "playSongListButtonPressed:", &MyViewController::playSongListButtonPressed);
+        wire(*menuView_->editButton, "editSongListButtonPressed:", &MyViewController::editSongListButtonPressed);
+        wire(*menuView_->deleteButton, "deleteSongListButtonPressed:",
+             &MyViewController::deleteSongListButtonPressed);
+    }
+    const View* tile = menuButton.superviewPtr();
+    const int index = (tile ? tile->tag() : 0) - kTileTagBase;
+    menuView_->setTag(index);
+    const Rect inPage = menuButton.convertRectTo(menuButton.bounds(), view().get());
+    double x = inPage.maxX() + 10;
+    if (x > kMenuMaxX) {
+        menuView_->setType(2);
+        x = kMenuLeftX;
+    } else {
+        menuView_->setType(1);
+    }
+    Rect frame = menuView_->frame();
+    frame.origin = {x, inPage.minY() - 17};
+    menuView_->setFrame(frame);
+    if (index == 0) menuView_->setType(3);
+    OverlayView::showWith(menuView_);
+}
+
+void MyViewController::playList(const SongListPtr& list) {
+    PlayerEntrySequence::Entry entry;
+    entry.source = VideoSourceSongList;
+    entry.totalcount = kPlayTotal;
+    entry.index = 0;
+    entry.songlist = list;
+    PlayerEntrySequence::perform(entry, self());
+}
+
+void MyViewController::playSongListButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    OverlayView::dismiss();
+    if (!menuView_) return;
+    if (auto list = listAt(menuView_->tag())) {
+        if (list->num == 0)
+            Tools::showToast(kit::localizedString("no_song"), view());
+        else
+            playList(list);
+    }
+    menuView_->removeFromSuperview();
+}
+
+void MyViewController::editSongListButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    OverlayView::dismiss();
+    if (!menuView_) return;
+    showSongListEditView(true);
+    menuView_->removeFromSuperview();
+}
+
+void MyViewController::deleteSongListButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    OverlayView::dismiss();
+    if (!menuView_) return;
+    const int index = menuView_->tag();
+    if (index >= 1) {
+        if (auto list = listAt(index))
+            MVAlertView::showWithMessage(kDeleteQuestion, std::static_pointer_cast<MVAlertViewDelegate>(self()),
+                                         kDeleteAlertTag, kit::Value(list->songlistId.value_or("")));
+    }
+    menuView_->removeFromSuperview();
+}
+
+void MyViewController::playAllButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    if (songTotalCount_ == 0) {
+        Tools::showToast(kit::localizedString("no_song"), view());
+        return;
+    }
+    const auto stored = StorageTools::valueForKey("userid");
+    PlayerEntrySequence::Entry entry;
+    entry.source = VideoSourceSongList;
+    entry.totalcount = kPlayTotal;
+    entry.index = 0;
+    entry.songlist = SongList::defaultSonglist(stored ? &*stored : nullptr);
+    PlayerEntrySequence::perform(entry, self());
+}
+
+void MyViewController::pickSongListButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    presentViewController(std::make_shared<PickSongListViewController>(), true);
+}
+
+void MyViewController::clearButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    if (!playRecordViewController_ || playRecordViewController_->playRecordCount() == 0) return;
+    MVAlertView::showWithMessage(kClearQuestion, std::static_pointer_cast<MVAlertViewDelegate>(self()),
+                                 kClearAlertTag);
+}
+
+void MyViewController::alertView(MVAlertView& alertView, int buttonIndex) {
+    if (buttonIndex != 1) return;
+    if (alertView.tag() == kDeleteAlertTag) {
+        const auto& obj = alertView.obj();
+        if (!obj.isString()) return;
+        SongListManager::sharedInstance()->doDeleteSongList(obj.stringWithObject().value_or(""));
+        kit::Analytics::shared().event(kDeleteEvent);
+    } else if (alertView.tag() == kClearAlertTag && playRecordViewController_) {
+        playRecordViewController_->clearePlayRecord();
+    }
+}
+
+// ---- Progress
+
+void MyViewController::showProgress(const std::string& text) {
+    ProgressHUD::hideAllHUDsForView(*view(), false);
+    auto hud = ProgressHUD::showHUDAddedTo(*songListContentView_, true);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->setLabelText(text);
+    hud->margin = 10;
+    hud->yOffset = 80;
+    hud->removeFromSuperViewOnHide = true;
+}
+
+void MyViewController::removeProgress() {
+    if (songListContentView_) ProgressHUD::hideAllHUDsForView(*songListContentView_, true);
+}
+
 // ---- SongListManagerDelegate
 
 void MyViewController::songlistFetched(const kit::Dictionary& reply) {
@@ -330,6 +598,46 @@ void MyViewController::songlistFetched(const kit::Dictionary& reply) {
         if (const auto* n = result->find("songs_num"); n && n->isNumber() && !n->isBool())
             songTotalCount_ = n->intValue();
     reloadSongList();
+}
+
+} // namespace qelu
+
+namespace qelu {
+
+void MyViewController::songlistCreated(const kit::Dictionary& reply) {
+    if (kit::stringAt(reply, "protocol") == SongListManager::kCreateSongList) {
+        const kit::Value* result = kit::find(reply, "result");
+        const kit::Value* error = result && result->isDictionary() ? result->find("error") : nullptr;
+        const kit::Value* code = error && error->isDictionary() ? error->find("code") : nullptr;
+        if (code && code->isNumber() && !code->isBool() && code->doubleValue() < 0)
+            Tools::showToast(kCreateFailedToast, view());
+    }
+    removeProgress();
+    SongListManager::sharedInstance()->doGetAllSongList();
+}
+
+void MyViewController::songlistUpdated(const kit::Dictionary&) {
+    removeProgress();
+    SongListManager::sharedInstance()->doGetAllSongList();
+}
+
+void MyViewController::songlistDeleted(const kit::Dictionary&) {
+    SongListManager::sharedInstance()->doGetAllSongList();
+}
+
+void MyViewController::protocolErrorForNoNetwork(const kit::Dictionary&) {
+    removeProgress();
+    if (songListButton_ && songListButton_->isSelected())
+        Tools::showToast(kit::localizedString("nonetwork"), view());
+}
+
+void MyViewController::songlistRequestFailed(const kit::Dictionary& error) {
+    removeProgress();
+    const auto protocol = kit::stringAt(error, "protocol");
+    if (protocol == SongListManager::kCreateSongList) Tools::showToast(kCreateFailedToast, view());
+    if (protocol == SongListManager::kCreateSongList || protocol == SongListManager::kUpdateSongList ||
+        protocol == SongListManager::kDeleteSongList)
+        SongListManager::sharedInstance()->doGetAllSongList();
 }
 
 } // namespace qelu

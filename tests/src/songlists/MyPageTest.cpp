@@ -3,7 +3,16 @@
 
 #include "tests/src/player/PlayerScreenFixture.h"
 
+#include "src/player/PlayListManager.h"
 #include "src/player/PlayRecordViewController.h"
+#include "src/songlists/SongListEditView.h"
+#include "src/widgets/MVAlertView.h"
+#include "src/widgets/OverlayView.h"
+
+#include "kit/services/Analytics.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/TextField.h"
 #include "src/protocol/StorageTools.h"
 #include "src/songlists/MyViewController.h"
 #include "src/songlists/SongListManager.h"
@@ -70,6 +79,39 @@ protected:
     [[nodiscard]] bool isAddTile(int index) const {
         auto t = page_->tile(index);
         return t && t->nameLabel->isHidden() && t->countLabel->isHidden() && t->menuButton->isHidden();
+    }
+
+    // The first view of that class in the window's tree.
+    template <class T>
+    [[nodiscard]] std::shared_ptr<T> find(const std::shared_ptr<View>& from) const {
+        if (auto t = std::dynamic_pointer_cast<T>(from)) return t;
+        for (const auto& v : from->subviews())
+            if (auto t = find<T>(v)) return t;
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::shared_ptr<T> find() const {
+        for (const auto& v : window_->subviews())
+            if (auto t = find<T>(v)) return t;
+        return nullptr;
+    }
+    [[nodiscard]] std::string progress() const {
+        for (const auto& hud : ProgressHUD::allHUDsForView(*page_->songListContentView()))
+            if (hud->isShowing()) return hud->labelText();
+        return "";
+    }
+    void name(SongListEditView& dialog, const std::string& text) {
+        auto& field = *dialog.textField();
+        while (!field.text().empty())
+            field.deleteBackward();
+        field.insertText(text);
+        dialog.confirm();
+    }
+    void openMenu(int index) {
+        OverlayView::dismiss();
+        tap(*page_->tile(index)->menuButton);
+        ASSERT_TRUE(page_->menuView());
+        ASSERT_TRUE(page_->menuView()->superviewPtr());
     }
 
     std::string me_;
@@ -183,14 +225,130 @@ TEST_F(MyPageTest, ACoverOpensItsListAndTheBackButtonCloses) {
     EXPECT_EQ(detail->className(), "SongListDetailViewController");
     detail->dismissViewController(false);
     env_->settle();
-    tap(*page_->tile(3)->itemButton);
-    EXPECT_EQ(page_->presentedViewController(), nullptr) << "the add tile opens no list";
     page_->showSongListDetail(1003);
     page_->showSongListDetail(999);
     EXPECT_EQ(page_->presentedViewController(), nullptr);
     tap(*page_->backButton());
     TouchDriver::wait(0.6);
     EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+TEST_F(MyPageTest, TheMenuOpensBesideItsButtonOrAtTheLeftOfTheLastColumnAndOffersOnlyPlayForListZero) {
+    serverLists(4);
+    open();
+    struct Case {
+        int index;
+        int type;
+        double x;
+    };
+    for (const Case c : {Case{0, 3, 10 + 315 + 10}, Case{1, 1, 350 + 315 + 10}, Case{2, 2, 736},
+                         Case{3, 1, 10 + 315 + 10}}) {
+        SCOPED_TRACE(c.index);
+        openMenu(c.index);
+        auto menu = page_->menuView();
+        const Rect button =
+            page_->tile(c.index)->menuButton->convertRectTo(page_->tile(c.index)->menuButton->bounds(),
+                                                            page_->view().get());
+        EXPECT_EQ(menu->tag(), c.index);
+        EXPECT_EQ(menu->type(), c.type);
+        EXPECT_EQ(menu->frame().origin, Point(c.x, button.minY() - 17));
+        EXPECT_EQ(menu->editButton->isHidden(), c.type == 3);
+        EXPECT_EQ(menu->deleteButton->isHidden(), c.type == 3);
+        EXPECT_EQ(menu->bgView->frame().size.width, c.type == 3 ? 85 : 224);
+        EXPECT_EQ(menu->playButton->frame(), Rect(c.type == 2 ? 0 : 13, 0, 71, 64));
+    }
+    // The layouts, and another value keeps the layout.
+    auto menu = page_->menuView();
+    menu->setType(2);
+    EXPECT_EQ(menu->editButton->frame(), Rect(71, 0, 71, 64));
+    EXPECT_EQ(menu->deleteButton->frame(), Rect(142, 0, 71, 64));
+    menu->setType(7);
+    EXPECT_EQ(menu->type(), 7);
+    EXPECT_EQ(menu->editButton->frame(), Rect(71, 0, 71, 64));
+}
+
+TEST_F(MyPageTest, CreatingAListShowsTheProgressThenTheNewTile) {
+    serverLists(2);
+    open();
+    tap(*page_->tile(2)->itemButton);
+    auto dialog = find<SongListEditView>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->titleLabel()->text(), "创建歌单");
+    name(*dialog, "夜里听");
+    EXPECT_EQ(progress(), "正在处理...");
+    ASSERT_TRUE(env_->drainNetwork());
+    ASSERT_EQ(server_->requestsOfType("create_songlist").size(), 1u);
+    EXPECT_EQ(server_->requestsOfType("create_songlist")[0].param("songlist_name"), "夜里听");
+    EXPECT_EQ(progress(), "");
+    ASSERT_EQ(SongListManager::sharedInstance()->songlists().size(), 3u);
+    bool shown = false;
+    for (int i = 0; i < 3; ++i)
+        shown = shown || page_->tile(i)->nameLabel->text() == "夜里听";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(isAddTile(3));
+}
+
+TEST_F(MyPageTest, RenamingSendsTheIdNameAndSharingAndRefetches) {
+    serverLists(3);
+    open();
+    const auto list = SongListManager::sharedInstance()->songlists().at(1);
+    openMenu(1);
+    tap(*page_->menuView()->editButton);
+    EXPECT_EQ(page_->menuView()->superviewPtr(), nullptr);
+    auto dialog = find<SongListEditView>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->titleLabel()->text(), "更改名称");
+    name(*dialog, "新名字");
+    EXPECT_EQ(progress(), "正在处理...");
+    ASSERT_TRUE(env_->drainNetwork());
+    const auto sent = server_->requestsOfType("update_songlist");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].param("id"), list->songlistId);
+    EXPECT_EQ(sent[0].param("is_share"), "1");
+    EXPECT_EQ(sent[0].param("songlist_name"), "新名字");
+    EXPECT_EQ(progress(), "");
+    EXPECT_EQ(page_->tile(1)->nameLabel->text(), "新名字");
+}
+
+TEST_F(MyPageTest, DeletingAsksFirstAndNeverTouchesListZero) {
+    serverLists(3);
+    open();
+    const auto id = SongListManager::sharedInstance()->songlists().at(2)->songlistId.value_or("?");
+    openMenu(2);
+    tap(*page_->menuView()->deleteButton);
+    auto alert = find<MVAlertView>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 1);
+    alert->confirmButtonPressed();
+    ASSERT_TRUE(env_->drainNetwork());
+    const auto sent = server_->requestsOfType("delete_song_list");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].param("songlist_id"), id);
+    bool counted = false;
+    for (const auto& r : kit::Analytics::shared().records())
+        counted = counted || r.id == "songlistDelete";
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(SongListManager::sharedInstance()->songlists().size(), 2u);
+    EXPECT_TRUE(isAddTile(2));
+
+    // List 0: the delete action refuses it even when called directly.
+    openMenu(0);
+    page_->deleteSongListButtonPressed();
+    EXPECT_EQ(find<MVAlertView>(), nullptr);
+}
+
+TEST_F(MyPageTest, PlayAllEntersThePlayerWithTheDefaultList) {
+    serverLists(3);
+    open();
+    tap(*page_->playAllButton());
+    auto queue = PlayListManager::sharedInstance();
+    EXPECT_EQ(queue->videoSource(), 3);
+    EXPECT_EQ(queue->totalcount(), 150);
+    ASSERT_TRUE(queue->songlist());
+    EXPECT_EQ(queue->songlist()->songlistId, "-1");
+    TouchDriver::wait(0.6);
+    ASSERT_TRUE(page_->presentedViewController());
+    EXPECT_EQ(page_->presentedViewController()->className(), "VideoPlayerViewController");
 }
 
 } // namespace my_page_test
