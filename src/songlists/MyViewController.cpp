@@ -5,6 +5,7 @@
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/offline/OfflineViewController.h"
 #include "src/songlists/PickSongListViewController.h"
 #include "src/songlists/SongListDetailViewController.h"
 #include "src/songlists/SongListEditView.h"
@@ -593,6 +594,10 @@ void MyViewController::removeProgress() {
 // ---- SongListManagerDelegate
 
 void MyViewController::songlistFetched(const kit::Dictionary& reply) {
+    if (noNetView_) {
+        noNetView_->removeFromSuperview();
+        noNetView_.reset();
+    }
     songTotalCount_ = 0;
     if (const auto* result = kit::find(reply, "result"); result && result->isDictionary())
         if (const auto* n = result->find("songs_num"); n && n->isNumber() && !n->isBool())
@@ -627,8 +632,32 @@ void MyViewController::songlistDeleted(const kit::Dictionary&) {
 
 void MyViewController::protocolErrorForNoNetwork(const kit::Dictionary&) {
     removeProgress();
-    if (songListButton_ && songListButton_->isSelected())
+    if (!songListButton_ || !songListButton_->isSelected()) return;
+    if (SongListManager::sharedInstance()->songlists().empty())
+        showNoNetworkView();
+    else
         Tools::showToast(kit::localizedString("nonetwork"), view());
+}
+
+void MyViewController::showNoNetworkView() {
+    if (noNetView_) return;
+    noNetView_ = NoNetView::fromInterface(self());
+    if (!noNetView_) return;
+    noNetView_->setNoNetViewDelegate(std::static_pointer_cast<NoNetViewDelegate>(self()));
+    noNetView_->initUI();
+    noNetView_->setFrame(kContentFrame);
+    view()->addSubview(noNetView_);
+    if (titleLabel_) view()->bringSubviewToFront(titleLabel_.get());
+    if (backButton_) view()->bringSubviewToFront(backButton_.get());
+}
+
+void MyViewController::refreshButtonPressed() {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
+    if (songListButton_->isSelected()) SongListManager::sharedInstance()->doGetAllSongList();
+}
+
+void MyViewController::gotoOfflineVC() {
+    presentViewController(std::make_shared<OfflineViewController>(), true);
 }
 
 void MyViewController::songlistRequestFailed(const kit::Dictionary& error) {

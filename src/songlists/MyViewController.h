@@ -6,6 +6,7 @@
 #include "src/model/SongList.h"
 #include "src/songlists/SongListManager.h"
 #include "src/widgets/MVAlertView.h"
+#include "src/widgets/NoNetView.h"
 
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
@@ -61,7 +62,8 @@ private:
 
 class MyViewController : public kit::ui::ViewController,
                          public SongListManagerDelegate,
-                         public MVAlertViewDelegate {
+                         public MVAlertViewDelegate,
+                         public NoNetViewDelegate {
 public:
     static constexpr const char* kNibName = "MyViewController";
     static constexpr int kTileTagBase = 1000;
@@ -102,6 +104,12 @@ public:
     void playAllButtonPressed();
     void pickSongListButtonPressed();
     void clearButtonPressed();
+    void refreshButtonPressed();
+    void gotoOfflineVC();
+    void showNoNetworkView();
+    // ---- NoNetViewDelegate
+    void clickDownload() override { gotoOfflineVC(); }
+    void clickRefresh() override { refreshButtonPressed(); }
 
     // ---- The page's own operations
     void reloadSongList();
@@ -133,6 +141,7 @@ public:
     [[nodiscard]] std::shared_ptr<SongListCell> tile(int index) const;
     [[nodiscard]] int songTotalCount() const { return songTotalCount_; }
     [[nodiscard]] const std::shared_ptr<SongListMenuView>& menuView() const { return menuView_; }
+    [[nodiscard]] const std::shared_ptr<NoNetView>& noNetView() const { return noNetView_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& playAllButton() const { return playAllButton_; }
     [[nodiscard]] const std::shared_ptr<kit::ui::Button>& pickButton() const { return pickButton_; }
 
@@ -159,6 +168,7 @@ private:
     std::shared_ptr<kit::ui::Button> playAllButton_;
     std::shared_ptr<kit::ui::Button> pickButton_;
     std::shared_ptr<SongListMenuView> menuView_;
+    std::shared_ptr<NoNetView> noNetView_;
     int songTotalCount_ = 0;
 };
 

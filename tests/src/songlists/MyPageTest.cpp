@@ -9,6 +9,8 @@
 #include "src/widgets/MVAlertView.h"
 #include "src/widgets/OverlayView.h"
 
+#include "kit/base/Strings.h"
+#include "kit/net/Reachability.h"
 #include "kit/services/Analytics.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressHUD.h"
@@ -349,6 +351,36 @@ TEST_F(MyPageTest, PlayAllEntersThePlayerWithTheDefaultList) {
     TouchDriver::wait(0.6);
     ASSERT_TRUE(page_->presentedViewController());
     EXPECT_EQ(page_->presentedViewController()->className(), "VideoPlayerViewController");
+}
+
+TEST_F(MyPageTest, WithoutNetworkTheNoNetworkViewWhenNoListsAreLoadedOtherwiseOnlyTheToast) {
+    serverLists(3);
+    kit::Reachability::shared()->setForcedStatus(0);
+    open();
+    ASSERT_TRUE(page_->noNetView());
+    EXPECT_EQ(page_->noNetView()->superviewPtr(), page_->view().get());
+    tap(*page_->noNetView()->downloadBtn());
+    TouchDriver::wait(0.6);
+    ASSERT_TRUE(page_->presentedViewController());
+    EXPECT_EQ(page_->presentedViewController()->className(), "OfflineViewController");
+    page_->presentedViewController()->dismissViewController(false);
+    TouchDriver::wait(0.6);
+
+    // The network returns: refresh fetches, and the reply takes the view away.
+    kit::Reachability::shared()->setForcedStatus(2);
+    tap(*page_->noNetView()->refreshBtn());
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(page_->noNetView(), nullptr);
+    EXPECT_EQ(tileCount(), 4);
+
+    // Lists loaded: a failure only toasts.
+    kit::Reachability::shared()->setForcedStatus(0);
+    page_->protocolErrorForNoNetwork({});
+    EXPECT_EQ(page_->noNetView(), nullptr);
+    bool toasted = false;
+    for (const auto& hud : ProgressHUD::allHUDsForView(*page_->view()))
+        toasted = toasted || (hud->isShowing() && hud->labelText() == kit::localizedString("nonetwork"));
+    EXPECT_TRUE(toasted);
 }
 
 } // namespace my_page_test
