@@ -184,6 +184,8 @@ TEST_F(MyPageTest, ListsShrinkingFromSevenToFourDropTheLastTilesAndMoveTheAddTil
         EXPECT_EQ(page_->songListContentView()->viewWithTag(tag), nullptr) << tag;
     EXPECT_TRUE(isAddTile(4));
     EXPECT_EQ(page_->countLabel()->text(), countLine(4, 0 + 1 + 2 + 3));
+    TouchDriver::wait(0.6);
+    shot("my_page_lists.png");
 }
 
 TEST_F(MyPageTest, TheHistoryTabFlipsInWithTheEmbeddedHistoryPage) {
