@@ -585,6 +585,8 @@ void MyViewController::showProgress(const std::string& text) {
     hud->margin = 10;
     hud->yOffset = 80;
     hud->removeFromSuperViewOnHide = true;
+    // A reply that never comes must not leave the tiles blocked.
+    hud->hide(true, kProgressTimeout);
 }
 
 void MyViewController::removeProgress() {

@@ -78,6 +78,7 @@ public:
     static constexpr int kDeleteAlertTag = 1;
     static constexpr int kClearAlertTag = 2;
     static constexpr int kPlayTotal = 150;
+    static constexpr double kProgressTimeout = 20;
     // Beyond this the menu would leave the screen: it opens at kMenuLeftX instead.
     static constexpr double kMenuMaxX = 800;
     static constexpr double kMenuLeftX = 736;

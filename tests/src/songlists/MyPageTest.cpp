@@ -280,6 +280,8 @@ TEST_F(MyPageTest, CreatingAListShowsTheProgressThenTheNewTile) {
     EXPECT_EQ(dialog->titleLabel()->text(), "创建歌单");
     name(*dialog, "夜里听");
     EXPECT_EQ(progress(), "正在处理...");
+    TouchDriver::wait(1);
+    EXPECT_EQ(progress(), "") << "gone with the reply";
     ASSERT_TRUE(env_->drainNetwork());
     ASSERT_EQ(server_->requestsOfType("create_songlist").size(), 1u);
     EXPECT_EQ(server_->requestsOfType("create_songlist")[0].param("songlist_name"), "夜里听");
