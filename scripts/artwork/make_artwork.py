@@ -427,6 +427,24 @@ ARTWORK = [
     ("pick_prompt", 320, 120, "label", {"text": "点一张卡片，捡一个别人分享的歌单", "color": "#F3DFCC", "size": 18}),
     ("pick_btn_close_normal", 60, 60, "round", {"glyph": "close", "color": "#30333BE6", "ring": "#FFFFFF"}),
     ("pick_btn_close_pressed", 60, 60, "round", {"glyph": "close", "color": "#E8455CF2", "ring": "#FFFFFF"}),
+    # Personal page: the backdrop, the clear button, the list tiles (cover, add, menu button)
+    # and the list menu (its three backgrounds and its buttons).
+    ("my_bg", 1024, 768, "fade", {"top": "#1E2330FF", "bottom": "#101217FF"}),
+    *button_pair("my_btn_clear", 100, 44, "清空", "outline"),
+    ("songlist_frontcover_normal", 325, 172, "panel", {"color": "#30333B", "radius": 8, "border": "#454952"}),
+    ("songlist_frontcover_pressed", 325, 172, "panel", {"color": "#3A2A30", "radius": 8, "border": "#E8455C"}),
+    ("songlist_add_normal", 325, 172, "icon", {"glyph": "plus", "color": "#8A8F99", "caption": "新建歌单"}),
+    ("songlist_add_pressed", 325, 172, "icon", {"glyph": "plus", "color": "#E8455C", "caption": "新建歌单"}),
+    ("songlist_btn_more_normal", 60, 54, "round", {"glyph": "menu", "color": "#FFFFFF26", "ring": "#E8E3D3"}),
+    ("songlist_btn_more_pressed", 60, 54, "round", {"glyph": "menu", "color": "#E8455CE6", "ring": "#FFFFFF"}),
+    ("pop_more_bg", 224, 64, "panel", {"color": "#202227", "radius": 10, "border": "#454952"}),
+    ("pop_more_bg2", 224, 64, "panel", {"color": "#202227", "radius": 10, "border": "#454952"}),
+    ("pop_more_bg3", 85, 64, "panel", {"color": "#202227", "radius": 10, "border": "#454952"}),
+    *[row for name, glyph in (("play", "play"), ("edit", "gear"), ("delete", "close"))
+      for row in (("pop_more_btn_%s_normal" % name, 71, 64, "icon", {"glyph": glyph, "color": "#E8E3D3",
+                                                                    "scale": 0.5}),
+                  ("pop_more_btn_%s_pressed" % name, 71, 64, "icon", {"glyph": glyph, "color": "#E8455C",
+                                                                     "scale": 0.5}))],
 ]
 
 

@@ -2,7 +2,6 @@
 
 #include "src/account/AccountLogicView.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
 #include "src/browse/BootFigure.h"
 #include "src/browse/ImageLaucher.h"

@@ -1,8 +1,8 @@
 #include "src/browse/NavToolsLogic.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/app/RootHooks.h"
 #include "src/browse/NavToolsView.h"
+#include "src/songlists/MyViewController.h"
 #include "src/offline/OfflineViewController.h"
 #include "src/protocol/Tools.h"
 #include "src/settings/SettingViewController.h"
@@ -163,7 +163,7 @@ void NavToolsLogic::gotoMy() {
             AccountLogicView::sharedInstance()->initAccountLogicViewWithController(host, 0);
         return;
     }
-    if (auto make = rootHooks().makeMyViewController) present(make());
+    present(std::make_shared<MyViewController>());
 }
 
 void NavToolsLogic::longPressedOncell(GestureRecognizer& recognizer) {

@@ -2,7 +2,6 @@
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
 #include "src/browse/NavToolsLogic.h"
 #include "src/browse/NavToolsView.h"

@@ -1,7 +1,6 @@
 #include "src/account/AccountLogicView.h"
 #include "src/account/LoginView.h"
 #include "src/app/MVRootViewController.h"
-#include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
 #include "src/browse/NavToolsLogic.h"
 #include "src/browse/NavToolsView.h"
@@ -218,10 +217,9 @@ TEST_F(MainMenuTest, EnteringTheBackgroundPutsTheButtonBackAtItsSideAsItWas) {
 }
 
 TEST_F(MainMenuTest, ThePersonalPageEntryAsksForNetworkThenALogin) {
-    int personalPages = 0;
-    qelu::rootHooks().makeMyViewController = [&] {
-        ++personalPages;
-        return std::make_shared<ViewController>();
+    auto personalPages = [&] {
+        auto shown = root->presentedViewController();
+        return shown && shown->className() == "MyViewController" ? 1 : 0;
     };
     tapMenu();
     ASSERT_TRUE(menu().isExpand());
@@ -229,7 +227,7 @@ TEST_F(MainMenuTest, ThePersonalPageEntryAsksForNetworkThenALogin) {
     setReachability(0);
     tap(*menu().navToolsView()->myButton());
     EXPECT_EQ(toastText(), "网络不给力，请检查网络连接");
-    EXPECT_EQ(personalPages, 0);
+    EXPECT_EQ(personalPages(), 0);
     EXPECT_TRUE(menu().isExpand()) << "the menu stays open";
     ProgressHUD::hideAllHUDsForView(*window, false);
 
@@ -239,7 +237,7 @@ TEST_F(MainMenuTest, ThePersonalPageEntryAsksForNetworkThenALogin) {
     auto sheet = qelu::AccountLogicView::sharedInstance();
     EXPECT_EQ(sheet->superviewPtr(), root->view().get());
     EXPECT_FALSE(sheet->loginView()->isHidden());
-    EXPECT_EQ(personalPages, 0);
+    EXPECT_EQ(personalPages(), 0);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_TRUE(menu().isExpand());
     sheet->dismiss();
@@ -247,8 +245,7 @@ TEST_F(MainMenuTest, ThePersonalPageEntryAsksForNetworkThenALogin) {
     // Logged in: the personal page, presented from the root, which closes the menu as it goes.
     qelu::StorageTools::saveValueWithKey("user_hex", Value("hex-of-a-site-user"));
     tap(*menu().navToolsView()->myButton());
-    EXPECT_EQ(personalPages, 1);
-    EXPECT_NE(root->presentedViewController(), nullptr);
+    EXPECT_EQ(personalPages(), 1);
     EXPECT_FALSE(menu().isExpand());
 }
 

@@ -8,7 +8,6 @@
 // process would.
 
 #include "src/app/MVRootViewController.h"
-#include "src/app/RootHooks.h"
 #include "src/app/RootPages.h"
 #include "src/browse/ImageLaucher.h"
 #include "src/protocol/StorageTools.h"
