@@ -261,6 +261,7 @@ std::string Catalogue::pictureTitle(std::string_view id) const {
     if (const Artist* a = findArtist(id)) return a->name;
     if (id.substr(0, 4) == "face")
         if (const User* u = findUser(id.substr(4))) return u->nickname;
+    if (auto named = pictureTitles.find(id); named != pictureTitles.end()) return named->second;
     return std::string(id);
 }
 

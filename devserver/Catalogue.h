@@ -9,6 +9,7 @@
 #include "kit/base/Value.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,8 @@ public:
     kit::Dictionary switches;
     // Free room for sample data of later features (song lists, keywords, ...), by name.
     kit::Dictionary extras;
+    // Titles drawn on pictures that are neither MVs, artists nor users (the wall's icons).
+    std::map<std::string, std::string, std::less<>> pictureTitles;
     // extras[table][key], or nullptr where either is missing.
     [[nodiscard]] const kit::Value* extra(std::string_view table, std::string_view key) const;
 
@@ -107,7 +110,8 @@ public:
     [[nodiscard]] static std::string picturePath(std::string_view id, PictureSize size = PictureSize::Small);
     // "/media/<flvid>_<quality>.mp4"
     [[nodiscard]] static std::string mediaPath(std::string_view flvid, std::string_view quality);
-    // The text a drawn picture shows: an MV's title, an artist's or user's name, else the id.
+    // The text a drawn picture shows: an MV's title, an artist's or user's name, a title from
+    // pictureTitles, else the id.
     [[nodiscard]] std::string pictureTitle(std::string_view id) const;
 };
 

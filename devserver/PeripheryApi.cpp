@@ -70,6 +70,8 @@ kit::Value wallEntries(const Catalogue& c, const std::string& base) {
 } // namespace
 
 void installPeripheryApi(Server& server) {
+    for (const WallApp& app : kWallApps)
+        server.catalogue().pictureTitles.emplace(app.picture, app.title);
     server.handle("get_start_pic", [](const ApiRequest& r) {
         return okReply(startPictures(r.server.catalogue(), r.server.baseUrl()));
     });

@@ -431,6 +431,8 @@ ARTWORK = [
     # and the list menu (its three backgrounds and its buttons).
     ("my_bg", 1024, 768, "fade", {"top": "#1E2330FF", "bottom": "#101217FF"}),
     *button_pair("my_btn_clear", 100, 44, "清空", "outline"),
+    *button_pair("my_btn_playall", 120, 44, "全部播放", "primary", glyph="play"),
+    *button_pair("my_btn_pick", 120, 44, "捡歌单", "dark"),
     ("songlist_frontcover_normal", 325, 172, "panel", {"color": "#30333B", "radius": 8, "border": "#454952"}),
     ("songlist_frontcover_pressed", 325, 172, "panel", {"color": "#3A2A30", "radius": 8, "border": "#E8455C"}),
     ("songlist_add_normal", 325, 172, "icon", {"glyph": "plus", "color": "#8A8F99", "caption": "新建歌单"}),

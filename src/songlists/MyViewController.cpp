@@ -188,11 +188,13 @@ struct MyViewControllerOutlets {
         view->addSubview(clear);
         auto playAll = Button::buttonWithType(ButtonType::Custom);
         playAll->setFrame({300, 100, 120, 44});
-        playAll->setTitle("全部播放", ControlStateNormal);
+        playAll->setImage(Image::named("my_btn_playall_normal"), ControlStateNormal);
+        playAll->setImage(Image::named("my_btn_playall_pressed"), ControlStateHighlighted);
         view->addSubview(playAll);
         auto pick = Button::buttonWithType(ButtonType::Custom);
         pick->setFrame({430, 100, 120, 44});
-        pick->setTitle("捡歌单", ControlStateNormal);
+        pick->setImage(Image::named("my_btn_pick_normal"), ControlStateNormal);
+        pick->setImage(Image::named("my_btn_pick_pressed"), ControlStateHighlighted);
         view->addSubview(pick);
         auto content = std::make_shared<View>(kContentFrame);
         auto listContent = std::make_shared<View>(Rect{0, 0, kContentFrame.size.width, kContentFrame.size.height});
