@@ -7,12 +7,12 @@
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
 #include "src/offline/OfflineViewController.h"
-#include "src/songlists/SongListManager.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
+#include "src/songlists/SongListManager.h"
 
 #include "kit/base/Strings.h"
 #include "kit/runtime/Application.h"
@@ -101,7 +101,11 @@ const CategoryViewController::Filter* filterOf(int tag) {
 }
 } // namespace
 
-CategoryViewController::CategoryViewController() : ViewController("CategoryViewController") {}
+CategoryViewController::CategoryViewController()
+    : ViewController("CategoryViewController"),
+      searchToolbar_(
+          "category", [this](bool shown) { placeViews(shown ? kToolbarShown : kToolbarHidden); },
+          [this] { return isShowNoNet_; }) {}
 
 CategoryViewController::~CategoryViewController() {
     kit::NotificationCenter::defaultCenter().removeObserver(this);
@@ -183,7 +187,7 @@ void CategoryViewController::initData() {
     }
     isShowChooser_ = false;
     clickType_.reset();
-    isShowSearch_ = false;
+    searchToolbar_.forget();
     isShowNoNet_ = false;
 }
 
@@ -359,27 +363,6 @@ void CategoryViewController::placeViews(const Layout& layout) {
     Tools::animationWith(operateView_, {operateView_->frame().x(), layout.barY});
 }
 
-void CategoryViewController::showSearchView() {
-    if (isShowNoNet_) return;
-    isShowSearch_ = true;
-    addSearchView();
-    kit::Analytics::shared().event("toolbarShow", "category");
-}
-
-void CategoryViewController::addSearchView() {
-    SearchView::sharedInstance()->clearText();
-    placeViews(kToolbarShown);
-}
-
-void CategoryViewController::hideSearchView() {
-    placeViews(kToolbarHidden);
-    isShowSearch_ = false;
-}
-
-void CategoryViewController::removeSearchView() {
-    SearchView::sharedInstance()->removeFromSuperview();
-}
-
 // ---- The no-network view
 
 void CategoryViewController::initNoNetView() {
@@ -435,7 +418,7 @@ bool CategoryViewController::isDragAccepted() const {
 void CategoryViewController::gestureRecognizerStateBegan(const VideoPtr& video, Point point) {
     drag_->reset();
     if (!video) return;
-    const double lift = isShowSearch_ ? kToolbarShown.barY : 0;
+    const double lift = searchToolbar_.isShown() ? kToolbarShown.barY : 0;
     const Point topLeft{point.x - kThumbHalf,
                         point.y + kThumbDrop - categorySV_->tableView()->contentOffset().y + lift};
     std::weak_ptr<CategoryViewController> weak = self();
@@ -449,7 +432,7 @@ void CategoryViewController::gestureRecognizerStateBegan(const VideoPtr& video, 
 }
 
 void CategoryViewController::gestureRecognizerStateChanged(Point point) {
-    const double lift = isShowSearch_ ? kToolbarShown.barY : 0;
+    const double lift = searchToolbar_.isShown() ? kToolbarShown.barY : 0;
     drag_->move(
         {point.x - kThumbHalf, point.y + kThumbDrop - categorySV_->tableView()->contentOffset().y + lift});
 }
@@ -491,15 +474,11 @@ void CategoryViewController::gotoPlayer(const VideoPtr& video) {
 // ---- Touches and scrolling
 
 void CategoryViewController::touchesBegan(const Touch& touch) {
-    touchBeginY_ = touch.locationInView(view().get()).y;
+    searchToolbar_.touchBegan(touch.locationInView(view().get()).y);
 }
 
 void CategoryViewController::touchesEnded(const Touch& touch) {
-    const double dy = touch.locationInView(view().get()).y - touchBeginY_;
-    if (dy > kPullDistance && !isShowSearch_)
-        showSearchView();
-    else if (dy < -kPullDistance && isShowSearch_)
-        hideSearchView();
+    searchToolbar_.touchEnded(touch.locationInView(view().get()).y);
 }
 
 void CategoryViewController::scrollViewDidScroll(ScrollView& scrollView) {
@@ -509,11 +488,7 @@ void CategoryViewController::scrollViewDidScroll(ScrollView& scrollView) {
 
 void CategoryViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) {
     if (!scrollView.isDecelerating()) rootRemoveNavView();
-    const double y = scrollView.contentOffset().y;
-    if (y < -kPullDistance && !isShowSearch_)
-        showSearchView();
-    else if (y > -kPullDistance && isShowSearch_)
-        hideSearchView();
+    searchToolbar_.pullEnded(scrollView.contentOffset().y);
     categorySV_->vScrollViewDidEndDragging(scrollView, decelerate);
     if (!decelerate) categorySV_->downloadImage(scrollView);
 }

@@ -8,6 +8,7 @@
 
 #include "src/browse/CategoryChooserView.h"
 #include "src/browse/CategoryView.h"
+#include "src/browse/PageSearchToolbar.h"
 #include "src/protocol/ProtocolTools.h"
 #include "src/widgets/MyAlertView.h"
 #include "src/widgets/NoNetView.h"
@@ -42,8 +43,6 @@ public:
     static constexpr const char* kTreeKey = "category";
     static constexpr int kLoginPromptTag = 1001;
     static constexpr int kEntryTotalCount = 150;
-    // A pull (or a finger drag) further than this shows the toolbar.
-    static constexpr double kPullDistance = 67;
     // The two layouts: toolbar hidden and shown.
     struct Layout {
         double toolbarY, tableY, barY;
@@ -96,10 +95,10 @@ public:
     void becomeActive();
 
     // ---- The search toolbar
-    void showSearchView();
-    void hideSearchView();
-    void addSearchView();
-    void removeSearchView();
+    void showSearchView() { searchToolbar_.show(); }
+    void hideSearchView() { searchToolbar_.hide(); }
+    void addSearchView() { searchToolbar_.add(); }
+    void removeSearchView() { PageSearchToolbar::remove(); }
 
     // ---- The no-network view
     void initNoNetView();
@@ -142,7 +141,7 @@ public:
     [[nodiscard]] const std::shared_ptr<NoNetView>& noNetView() const { return noNetView_; }
     [[nodiscard]] const std::shared_ptr<ProtocolTools>& protocolTools() const { return protocolTools_; }
     [[nodiscard]] const std::shared_ptr<CategoryChooserView>& chooser() const { return chooser_; }
-    [[nodiscard]] bool isShowSearch() const { return isShowSearch_; }
+    [[nodiscard]] bool isShowSearch() const { return searchToolbar_.isShown(); }
     [[nodiscard]] bool isShowNoNet() const { return isShowNoNet_; }
     [[nodiscard]] bool isDragAccepted() const;
 
@@ -165,10 +164,9 @@ private:
     std::unique_ptr<SongListDrag> drag_;
     // The filter button whose chooser is open.
     std::weak_ptr<kit::ui::Button> clickType_;
-    bool isShowSearch_ = false;
     bool isShowNoNet_ = false;
     bool isShowChooser_ = false;
-    double touchBeginY_ = 0;
+    PageSearchToolbar searchToolbar_;
 };
 
 } // namespace qelu

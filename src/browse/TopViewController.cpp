@@ -1,8 +1,8 @@
 #include "src/browse/TopViewController.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/RootNavView.h"
 #include "src/browse/PageNotifications.h"
+#include "src/browse/RootNavView.h"
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/TopCell.h"
@@ -92,7 +92,11 @@ const InterfaceRegistration kPage("TopViewController", [](const std::shared_ptr<
 });
 } // namespace
 
-TopViewController::TopViewController() : ViewController("TopViewController") {}
+TopViewController::TopViewController()
+    : ViewController("TopViewController"),
+      searchToolbar_(
+          "top", [this](bool shown) { placeViews(shown ? kToolbarShown : kToolbarHidden); },
+          [this] { return isShowNoNet_; }) {}
 
 TopViewController::~TopViewController() {
     kit::NotificationCenter::defaultCenter().removeObserver(this);
@@ -135,7 +139,7 @@ void TopViewController::initData() {
     }
     dataArray_.clear();
     tableV_->separatorStyle = TableViewSeparatorStyle::None;
-    isShowSearch_ = false;
+    searchToolbar_.forget();
     isShowNoNet_ = false;
 }
 
@@ -277,27 +281,6 @@ void TopViewController::placeViews(const Layout& layout) {
     Tools::animationWith(tableV_, {tableV_->frame().x(), layout.tableY});
     Tools::animationWith(titleV_, {titleV_->frame().x(), layout.titleY});
     Tools::animationWith(titleIV_, {titleIV_->frame().x(), layout.titleImageY});
-}
-
-void TopViewController::showSearchView() {
-    if (isShowNoNet_) return;
-    isShowSearch_ = true;
-    addSearchView();
-    kit::Analytics::shared().event("toolbarShow", "top");
-}
-
-void TopViewController::addSearchView() {
-    SearchView::sharedInstance()->clearText();
-    placeViews(kToolbarShown);
-}
-
-void TopViewController::hideSearchView() {
-    placeViews(kToolbarHidden);
-    isShowSearch_ = false;
-}
-
-void TopViewController::removeSearchView() {
-    SearchView::sharedInstance()->removeFromSuperview();
 }
 
 // ---- Overlays and placeholders
@@ -493,15 +476,11 @@ void TopViewController::goToPlayer(Button& button) {
 // ---- Touches and scrolling
 
 void TopViewController::touchesBegan(const Touch& touch) {
-    touchBeginY_ = touch.locationInView(view().get()).y;
+    searchToolbar_.touchBegan(touch.locationInView(view().get()).y);
 }
 
 void TopViewController::touchesEnded(const Touch& touch) {
-    const double dy = touch.locationInView(view().get()).y - touchBeginY_;
-    if (dy > kPullDistance && !isShowSearch_)
-        showSearchView();
-    else if (dy < -kPullDistance && isShowSearch_)
-        hideSearchView();
+    searchToolbar_.touchEnded(touch.locationInView(view().get()).y);
 }
 
 void TopViewController::scrollViewDidScroll(ScrollView&) {
@@ -510,12 +489,9 @@ void TopViewController::scrollViewDidScroll(ScrollView&) {
 
 void TopViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) {
     const double y = scrollView.contentOffset().y;
-    if (y < -kPullDistance && !isShowSearch_) {
-        if (isShowNoNet_) return;
-        showSearchView();
-    } else if (y > -kPullDistance && isShowSearch_) {
-        hideSearchView();
-    }
+    // A pull refused by the placeholder leaves the page indicator as it is.
+    if (y < -PageSearchToolbar::kPullDistance && !searchToolbar_.isShown() && isShowNoNet_) return;
+    searchToolbar_.pullEnded(y);
     if (!scrollView.isDecelerating() && !decelerate) rootRemoveNavView();
 }
 

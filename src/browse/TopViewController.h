@@ -6,6 +6,7 @@
 // shared search toolbar down.
 
 #include "src/browse/MVItemHost.h"
+#include "src/browse/PageSearchToolbar.h"
 #include "src/model/Video.h"
 #include "src/protocol/ProtocolTools.h"
 #include "src/widgets/MyAlertView.h"
@@ -48,8 +49,6 @@ public:
     static constexpr int kLoginPromptTag = 1001;
     static constexpr int kEntryTotalCount = 10;
     static constexpr double kRowHeight = 109;
-    // A pull (or a finger drag) further than this shows the toolbar.
-    static constexpr double kPullDistance = 67;
     // The two layouts: toolbar hidden and shown.
     struct Layout {
         double toolbarY, tableY, titleY, titleImageY;
@@ -83,10 +82,10 @@ public:
     void navexpand() { hideSearchView(); }
 
     // ---- The search toolbar
-    void showSearchView();
-    void hideSearchView();
-    void addSearchView();
-    void removeSearchView();
+    void showSearchView() { searchToolbar_.show(); }
+    void hideSearchView() { searchToolbar_.hide(); }
+    void addSearchView() { searchToolbar_.add(); }
+    void removeSearchView() { PageSearchToolbar::remove(); }
 
     // ---- Overlays and placeholders
     void showToast(const std::string& text);
@@ -147,7 +146,7 @@ public:
     [[nodiscard]] const std::shared_ptr<kit::ui::ImageView>& logoImageView() const { return logoImageView_; }
     [[nodiscard]] const std::shared_ptr<ProtocolTools>& protocolTools() const { return protocolTools_; }
     [[nodiscard]] const std::shared_ptr<NoNetView>& noNetView() const { return noNetView_; }
-    [[nodiscard]] bool isShowSearch() const { return isShowSearch_; }
+    [[nodiscard]] bool isShowSearch() const { return searchToolbar_.isShown(); }
     [[nodiscard]] bool isShowNoNet() const { return isShowNoNet_; }
     // Whether the running long press was accepted as a drag to a song list.
     [[nodiscard]] bool isDragAccepted() const;
@@ -174,9 +173,8 @@ private:
     kit::ui::Rect noNetRefreshFrame_;
     std::shared_ptr<const kit::ui::Image> noNetPicture_;
     std::unique_ptr<SongListDrag> drag_;
-    bool isShowSearch_ = false;
     bool isShowNoNet_ = false;
-    double touchBeginY_ = 0;
+    PageSearchToolbar searchToolbar_;
     // The chart request is on its way; and it was when the page last went away (its answer
     // is then dropped, and asked for again when the page comes back with no rows).
     bool requestOutstanding_ = false;
