@@ -456,16 +456,7 @@ void CategoryViewController::clickAlert(MyAlertView& alertView, int type) {
 
 void CategoryViewController::gotoPlayer(const VideoPtr& video) {
     if (!video || !PlayerEntrySequence::canEnterFrom(self())) return;
-    if (!PlayerEntrySequence::isPlayableNow(*video)) {
-        Tools::showToastInWindow(kit::localizedString("nonetwork"));
-        return;
-    }
-    PlayerEntrySequence::Entry entry;
-    entry.source = VideoSourceRecommend;
-    entry.totalcount = kEntryTotalCount;
-    entry.videos = {video};
-    entry.index = 0;
-    PlayerEntrySequence::fillQueue(entry);
+    if (!PlayerEntrySequence::fillQueueWithOne(video, VideoSourceRecommend, kEntryTotalCount)) return;
     PlayListManager::sharedInstance()->updatePlayList();
     SongListManager::sharedInstance()->dismissSongListView();
     PlayerEntrySequence::presentPlayer(self());

@@ -1,8 +1,8 @@
 #include "src/browse/RecommendViewController.h"
 
 #include "src/account/AccountLogicView.h"
-#include "src/browse/RootNavView.h"
 #include "src/browse/PageNotifications.h"
+#include "src/browse/RootNavView.h"
 #include "src/browse/SearchView.h"
 #include "src/browse/SongListDrag.h"
 #include "src/browse/ViewGesture.h"
@@ -321,16 +321,7 @@ void RecommendViewController::gotoPlayer(const VideoPtr& video) {
             kit::Application::shared().openURL(*video->url);
         return;
     }
-    if (!PlayerEntrySequence::isPlayableNow(*video)) {
-        Tools::showToastInWindow(kit::localizedString("nonetwork"));
-        return;
-    }
-    PlayerEntrySequence::Entry entry;
-    entry.source = VideoSourceRecommend;
-    entry.totalcount = kEntryTotalCount;
-    entry.videos = {video};
-    entry.index = 0;
-    PlayerEntrySequence::fillQueue(entry);
+    if (!PlayerEntrySequence::fillQueueWithOne(video, VideoSourceRecommend, kEntryTotalCount)) return;
     SongListManager::sharedInstance()->dismissSongListView();
     PlayerEntrySequence::presentPlayer(self());
 }

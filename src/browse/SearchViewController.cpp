@@ -66,9 +66,10 @@ struct SearchViewControllerOutlets {
 };
 
 namespace {
-const InterfaceRegistration kRegistration("SearchViewController", [](const std::shared_ptr<Responder>& owner) {
-    return SearchViewControllerOutlets::build(std::dynamic_pointer_cast<SearchViewController>(owner));
-});
+const InterfaceRegistration
+    kRegistration("SearchViewController", [](const std::shared_ptr<Responder>& owner) {
+        return SearchViewControllerOutlets::build(std::dynamic_pointer_cast<SearchViewController>(owner));
+    });
 } // namespace
 
 SearchViewController::SearchViewController() : ViewController("SearchViewController") {}
@@ -138,7 +139,8 @@ void SearchViewController::viewDidUnload() {
 }
 
 void SearchViewController::addNotification() {
-    observeWhileShown(self(), {{kit::ApplicationDidBecomeActiveNotification, &SearchViewController::becomeActive}});
+    observeWhileShown(self(),
+                      {{kit::ApplicationDidBecomeActiveNotification, &SearchViewController::becomeActive}});
 }
 
 void SearchViewController::removeNotification() {
@@ -184,16 +186,7 @@ void SearchViewController::protocolEnd(std::optional<NetworkResultType> firstPag
 
 void SearchViewController::gotoPlayer(const VideoPtr& video) {
     if (!video || !PlayerEntrySequence::canEnterFrom(self())) return;
-    if (!PlayerEntrySequence::isPlayableNow(*video)) {
-        Tools::showToastInWindow(kit::localizedString("nonetwork"));
-        return;
-    }
-    PlayerEntrySequence::Entry entry;
-    entry.source = VideoSourceRecommend;
-    entry.totalcount = kEntryTotalCount;
-    entry.videos = {video};
-    entry.index = 0;
-    PlayerEntrySequence::fillQueue(entry);
+    if (!PlayerEntrySequence::fillQueueWithOne(video, VideoSourceRecommend, kEntryTotalCount)) return;
     PlayerEntrySequence::presentPlayer(self());
     if (type_ == kTypeNoResult)
         noResultPlay_ = true;

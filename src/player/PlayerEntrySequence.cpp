@@ -8,6 +8,7 @@
 #include "src/protocol/Tools.h"
 
 #include "kit/base/Shared.h"
+#include "kit/base/Strings.h"
 #include "kit/ui/ViewController.h"
 
 namespace qelu {
@@ -41,7 +42,22 @@ bool PlayerEntrySequence::canEnterFrom(const std::shared_ptr<kit::ui::ViewContro
 
 bool PlayerEntrySequence::isPlayableNow(const Video& video) {
     if (Tools::isNetworkAvailable()) return true;
-    return video.flvid && isSafeVideoId(*video.flvid) && DataManager::sharedInstance()->isVideoAlreadyDownload(*video.flvid);
+    return video.flvid && isSafeVideoId(*video.flvid) &&
+           DataManager::sharedInstance()->isVideoAlreadyDownload(*video.flvid);
+}
+
+bool PlayerEntrySequence::fillQueueWithOne(const VideoPtr& video, int source, int totalcount) {
+    if (!isPlayableNow(*video)) {
+        Tools::showToastInWindow(kit::localizedString("nonetwork"));
+        return false;
+    }
+    Entry entry;
+    entry.source = source;
+    entry.totalcount = totalcount;
+    entry.videos = {video};
+    entry.index = 0;
+    fillQueue(entry);
+    return true;
 }
 
 void PlayerEntrySequence::perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from) {

@@ -44,6 +44,10 @@ public:
     // Whether an MV can start now: any with a network; without one only an MV the download
     // engine holds as downloaded, which plays from its file.
     [[nodiscard]] static bool isPlayableNow(const Video& video);
+    // A tapped MV to play by itself: the queue gets just `video` (fillQueue) when it can play
+    // now; otherwise the "nonetwork" toast shows in the window, the queue is left alone and the
+    // answer is false.
+    static bool fillQueueWithOne(const VideoPtr& video, int source, int totalcount);
     // Both halves in order, when the player can come up.
     static void perform(const Entry& entry, const std::shared_ptr<kit::ui::ViewController>& from);
 
