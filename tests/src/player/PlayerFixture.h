@@ -9,7 +9,7 @@
 #include "src/protocol/StorageTools.h"
 #include "src/widgets/MVAlertView.h"
 
-#include "tests/support/NetworkHooks.h"
+#include "tests/support/ScreenFixture.h"
 
 #include "devserver/Server.h"
 #include "devserver/ServicesApi.h"
@@ -83,29 +83,12 @@ inline void useStreamProfile(double duration = 200, double rate = 10) {
     kit::MediaRegistry::shared().setDefaultProfile(p);
 }
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public test_support::ScreenTest {
 protected:
     void SetUp() override {
-        test_support::installNetworkHooks();
-        env_ = std::make_unique<kit::testing::Environment>();
+        ScreenTest::SetUp();
         loop_ = &env_->loop();
-        server_ = &env_->server();
-        auto reach = kit::Reachability::shared();
-        reach->setForcedStatus(2);
-        reach->startNotifier();
-
-        window_ = std::make_shared<kit::ui::Window>();
-        window_->makeKeyAndVisible();
-        screen_ = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 1024, 768});
-        window_->addSubview(screen_);
-
         delegate_ = std::make_shared<Recorder>();
-    }
-
-    void TearDown() override {
-        screen_.reset();
-        window_.reset();
-        env_.reset();
     }
 
     // Turns the loop until pred holds, letting the network worker's answers in and moving the
@@ -175,13 +158,6 @@ protected:
             out.push_back(r.param("flvid").value_or("?") + "@" + r.param("current_time").value_or("?"));
         return out;
     }
-    // The toast showing on the window ("" when none).
-    [[nodiscard]] std::string toast() const {
-        auto huds = kit::ui::ProgressHUD::allHUDsForView(*window_);
-        for (auto it = huds.rbegin(); it != huds.rend(); ++it)
-            if ((*it)->isShowing()) return (*it)->labelText();
-        return "";
-    }
     // The confirm dialogs on the screen in front (the window's first subview), oldest first.
     [[nodiscard]] std::vector<std::shared_ptr<qelu::MVAlertView>> dialogs() const {
         std::vector<std::shared_ptr<qelu::MVAlertView>> out;
@@ -191,12 +167,8 @@ protected:
         return out;
     }
 
-    std::unique_ptr<kit::testing::Environment> env_;
     kit::RunLoop* loop_ = nullptr;
-    devserver::Server* server_ = nullptr;
     std::shared_ptr<Recorder> delegate_;
-    std::shared_ptr<kit::ui::Window> window_;
-    std::shared_ptr<kit::ui::View> screen_;
 };
 
 } // namespace player_test

@@ -7,7 +7,7 @@
 #include "src/songlists/SongListManager.h"
 
 #include "tests/support/IdleWait.h"
-#include "tests/support/NetworkHooks.h"
+#include "tests/support/ScreenFixture.h"
 
 #include "devserver/Server.h"
 
@@ -57,27 +57,16 @@ private:
     }
 };
 
-class SongListTest : public ::testing::Test {
+class SongListTest : public test_support::ScreenTest {
 protected:
     void SetUp() override {
-        test_support::installNetworkHooks();
-        env_ = std::make_unique<kit::testing::Environment>();
-        server_ = &env_->server();
-        auto reach = kit::Reachability::shared();
-        reach->setForcedStatus(2);
-        reach->startNotifier();
-        window_ = std::make_shared<kit::ui::Window>();
-        window_->makeKeyAndVisible();
-        screen_ = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 1024, 768});
-        window_->addSubview(screen_);
+        ScreenTest::SetUp();
         listener_ = std::make_shared<Listener>();
     }
     void TearDown() override {
         env_->loop().settle();
-        screen_.reset();
-        window_.reset();
         listener_.reset();
-        env_.reset();
+        ScreenTest::TearDown();
     }
 
     static std::shared_ptr<SongListManager> store() { return SongListManager::sharedInstance(); }
@@ -136,13 +125,6 @@ protected:
             out.push_back(l->songlistId.value_or("?"));
         return out;
     }
-    // The toast showing on the window ("" when none).
-    [[nodiscard]] std::string toast() const {
-        auto huds = kit::ui::ProgressHUD::allHUDsForView(*window_);
-        for (auto it = huds.rbegin(); it != huds.rend(); ++it)
-            if ((*it)->isShowing()) return (*it)->labelText();
-        return "";
-    }
     // The analytics events recorded so far as "id" or "id:label", oldest first.
     [[nodiscard]] static std::vector<std::string> events() {
         std::vector<std::string> out;
@@ -152,10 +134,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<kit::testing::Environment> env_;
-    devserver::Server* server_ = nullptr;
-    std::shared_ptr<kit::ui::Window> window_;
-    std::shared_ptr<kit::ui::View> screen_;
     std::shared_ptr<Listener> listener_;
 };
 
