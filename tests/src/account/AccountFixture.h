@@ -12,7 +12,7 @@
 #include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 
-#include "tests/src/protocol/SpineFixture.h"
+#include "tests/support/OpenerFixture.h"
 
 #include "devserver/AccountPages.h"
 
@@ -51,41 +51,21 @@ public:
     int dismissed = 0;
 };
 
-class AccountTest : public spine_test::SpineTest {
+class AccountTest : public test_support::OpenerTest<Opener> {
 protected:
     void SetUp() override {
-        SpineTest::SetUp();
-        kit::setLogSink([this](kit::LogLevel, std::string_view area, std::string_view message) {
-            log_ += std::string(area) + ": " + std::string(message) + "\n";
-        });
-        qelu::AppDelegate::install();
-        window = std::make_shared<Window>();
-        window->makeKeyAndVisible();
-        opener = std::make_shared<Opener>();
-        window->setRootViewController(opener);
-        lifetime_ = std::make_shared<int>(0);
-        kit::NotificationCenter::defaultCenter().addObserver(lifetime_, "loginSuccess", nullptr,
-                                                             [this](const kit::Notification&) { ++loginPosts; });
+        OpenerTest::SetUp();
+        kit::NotificationCenter::defaultCenter().addObserver(
+            lifetime_, "loginSuccess", nullptr, [this](const kit::Notification&) { ++loginPosts; });
         kit::SocialPolicy::shared().setAnswer(kit::SocialKit::QQ, kit::SocialAnswer::Approve);
         sheet = AccountLogicView::sharedInstance();
     }
     void TearDown() override {
-        kit::setLogSink(nullptr);
         sheet.reset();
-        if (window) window->setRootViewController(nullptr);
-        opener.reset();
-        window.reset();
-        SpineTest::TearDown();
+        OpenerTest::TearDown();
     }
 
     // ---- Acting as a person would
-    static Point centerOf(const View& v) {
-        return v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
-    }
-    void tap(const View& v) {
-        auto p = centerOf(v);
-        touches.tap(p.x, p.y);
-    }
     // Taps the field and types into it (the kit keyboard's text goes to the field editing).
     void type(TextField& field, const std::string& text) {
         tap(field);
@@ -99,8 +79,6 @@ protected:
     [[nodiscard]] qelu::RegesterView& reg() const { return *sheet->regesterView(); }
 
     // ---- Watching
-    // Requests the partner and the site received on a path.
-    [[nodiscard]] std::size_t sent(const std::string& path) const { return server_->requests(path).size(); }
     bool untilSent(const std::string& path, std::size_t n) {
         return until([&] { return sent(path) >= n; });
     }
@@ -134,10 +112,6 @@ protected:
         server_->withCatalogue(
             [&](devserver::Catalogue& c) { c.extras["captcha_accounts"] = kit::Array{kit::Value(account)}; });
     }
-    [[nodiscard]] std::string defaultsFile() const {
-        auto bytes = kit::readFile(kit::UserDefaults::standard().path());
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    }
     [[nodiscard]] static std::vector<kit::AnalyticsRecord> events(const char* id) {
         return kit::Analytics::shared().events(id);
     }
@@ -156,13 +130,8 @@ protected:
     }
     [[nodiscard]] const devserver::User& demoUser() { return server_->catalogue().users.front(); }
 
-    std::shared_ptr<Window> window;
-    std::shared_ptr<Opener> opener;
     std::shared_ptr<AccountLogicView> sheet;
-    TouchDriver touches;
-    std::shared_ptr<int> lifetime_;
     int loginPosts = 0;
-    std::string log_;
 };
 
 } // namespace account_test

@@ -13,7 +13,7 @@
 #include "src/protocol/Tools.h"
 #include "src/share/ShareView.h"
 
-#include "tests/src/protocol/SpineFixture.h"
+#include "tests/support/OpenerFixture.h"
 
 #include "devserver/WeiboApi.h"
 
@@ -59,36 +59,25 @@ public:
     int autoHides = 0;
 };
 
-class ShareTest : public spine_test::SpineTest {
+class ShareTest : public test_support::OpenerTest<Opener> {
 protected:
     void SetUp() override {
-        SpineTest::SetUp();
-        kit::setLogSink([this](kit::LogLevel, std::string_view area, std::string_view message) {
-            log_ += std::string(area) + ": " + std::string(message) + "\n";
-        });
-        qelu::AppDelegate::install();
+        OpenerTest::SetUp();
         kit::WeChatClient::registerApp(kit::Config::current().text("wechat_app_id"));
-        window = std::make_shared<Window>();
-        window->makeKeyAndVisible();
-        opener = std::make_shared<Opener>();
-        window->setRootViewController(opener);
         opener->view()->setBackgroundColor(Color::rgb255(38, 41, 48));
-        for (auto kit : {kit::SocialKit::QQ, kit::SocialKit::WeChat, kit::SocialKit::Sina, kit::SocialKit::Renren})
+        for (auto kit :
+             {kit::SocialKit::QQ, kit::SocialKit::WeChat, kit::SocialKit::Sina, kit::SocialKit::Renren})
             kit::SocialPolicy::shared().setAnswer(kit, kit::SocialAnswer::Approve);
-        lifetime_ = std::make_shared<int>(0);
-        for (const char* name : {ShareView::kRemovedNotification, ShareView::kFreshNotification, "loginSuccess"})
+        for (const char* name :
+             {ShareView::kRemovedNotification, ShareView::kFreshNotification, "loginSuccess"})
             kit::NotificationCenter::defaultCenter().addObserver(
                 lifetime_, name, nullptr, [this](const kit::Notification& n) { ++posts[n.name]; });
         play(video("夜空中最亮的星"));
         panel = ShareView::sharedInstance();
     }
     void TearDown() override {
-        kit::setLogSink(nullptr);
         panel.reset();
-        if (window) window->setRootViewController(nullptr);
-        opener.reset();
-        window.reset();
-        SpineTest::TearDown();
+        OpenerTest::TearDown();
     }
 
     // ---- The MV that plays
@@ -114,10 +103,6 @@ protected:
     }
 
     // ---- Acting as a person would
-    void tap(const View& v) {
-        const Point p = v.convertPointTo({v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
-        touches.tap(p.x, p.y);
-    }
     // The stand-ins answer after their delay on the kit clock; then the network is awaited.
     void answer() { env_->advance(kit::SocialPolicy::kDefaultDelay + 0.1); }
     void openInPlayer() {
@@ -157,25 +142,15 @@ protected:
         return "";
     }
     void clearToasts() const { ProgressHUD::hideAllHUDsForView(*window, false); }
-    [[nodiscard]] std::size_t sent(const std::string& path) const { return server_->requests(path).size(); }
     [[nodiscard]] static std::vector<kit::AnalyticsRecord> shareEvents() {
         return kit::Analytics::shared().events("share");
-    }
-    [[nodiscard]] std::string defaultsFile() const {
-        auto bytes = kit::readFile(kit::UserDefaults::standard().path());
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     }
     [[nodiscard]] std::string postedStatus() const {
         return server_->requests(kStatusesPath).back().formValue("status").value_or("<none>");
     }
 
-    std::shared_ptr<Window> window;
-    std::shared_ptr<Opener> opener;
     std::shared_ptr<ShareView> panel;
-    TouchDriver touches;
-    std::shared_ptr<int> lifetime_;
     std::map<std::string, int> posts;
-    std::string log_;
 };
 
 } // namespace share_test
