@@ -170,9 +170,7 @@ void MVItemView::showPicture(const std::shared_ptr<const Image>& image) {
 }
 
 void MVItemView::showPlaceholder(const char* name) {
-    auto image = Image::named(name);
-    button_->setBackgroundImage(image, ControlStateNormal);
-    button_->setBackgroundImage(image, ControlStateHighlighted);
+    showPicture(Image::named(name));
 }
 
 void MVItemView::downloagImage(const std::string& url) {
