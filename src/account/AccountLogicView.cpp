@@ -6,6 +6,7 @@
 #include "src/account/TextVerify.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/base/Config.h"
@@ -36,8 +37,6 @@ using kit::Value;
 
 namespace {
 
-constexpr double kHUDMargin = 10;
-constexpr double kHUDYOffset = 80;
 const Rect kAgreementWebFrame{20, account_form::kTitleBarHeight, 593, 526};
 
 std::string localized(const char* key) {
@@ -451,11 +450,7 @@ void AccountLogicView::showHUD(const std::string& text) {
     if (isBlank(text)) return;
     ProgressHUD::hideAllHUDsForView(*this, false);
     if (auto window = keyWindow()) ProgressHUD::hideAllHUDsForView(*window, false);
-    auto hud = ProgressHUD::showHUDAddedTo(*this, true);
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(text);
-    hud->margin = kHUDMargin;
-    hud->yOffset = kHUDYOffset;
+    auto hud = showTextHUD(*this, text);
     hud->removeFromSuperViewOnHide = true;
     hud_ = hud;
 }

@@ -3,6 +3,7 @@
 #include "src/browse/CategoryViewCell.h"
 #include "src/browse/MVItemView.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/base/Json.h"
@@ -390,12 +391,8 @@ void CategoryView::showToast(const std::string& text) {
     auto window = keyWindow();
     if (!window) return;
     ProgressHUD::hideAllHUDsForView(*window, false);
-    hud_ = ProgressHUD::showHUDAddedTo(*window, true);
+    hud_ = showTextHUD(*window, text);
     hud_->passThroughTouches = true;
-    hud_->setMode(ProgressHUDMode::Text);
-    hud_->setLabelText(text);
-    hud_->margin = 10;
-    hud_->yOffset = 80;
     hud_->removeFromSuperViewOnHide = true;
     isHud_ = true;
 }

@@ -10,6 +10,7 @@
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/songlists/SongListManager.h"
 
@@ -199,11 +200,7 @@ void RecommendViewController::navexpand() {
 
 void RecommendViewController::showHUD(const std::string& text) {
     if (hasCache()) return;
-    auto hud = ProgressHUD::showHUDAddedTo(*view(), true);
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(text);
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*view(), text);
     hud->removeFromSuperViewOnHide = true;
 }
 

@@ -12,6 +12,7 @@
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/songlists/SongListManager.h"
 
@@ -286,12 +287,8 @@ void TopViewController::placeViews(const Layout& layout) {
 // ---- Overlays and placeholders
 
 void TopViewController::showToast(const std::string& text) {
-    auto hud = ProgressHUD::showHUDAddedTo(*view(), true);
+    auto hud = showTextHUD(*view(), text);
     hud->passThroughTouches = true;
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(text);
-    hud->margin = 10;
-    hud->yOffset = 80;
 }
 
 void TopViewController::hideToast() {

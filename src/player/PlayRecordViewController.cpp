@@ -7,6 +7,7 @@
 #include "src/player/PlayRecordManager.h"
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/songlists/SongDetailCell.h"
 
@@ -289,11 +290,7 @@ void PlayRecordViewController::toWatch() {
 
 void PlayRecordViewController::showLoadingView(const std::string& text) {
     ProgressHUD::hideAllHUDsForView(*view(), false);
-    loadingView_ = ProgressHUD::showHUDAddedTo(*view(), true);
-    loadingView_->setMode(ProgressHUDMode::Text);
-    loadingView_->setLabelText(text);
-    loadingView_->margin = 10;
-    loadingView_->yOffset = 80;
+    loadingView_ = showTextHUD(*view(), text);
     loadingView_->removeFromSuperViewOnHide = true;
 }
 

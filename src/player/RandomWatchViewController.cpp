@@ -9,6 +9,7 @@
 #include "src/player/VideoPlayerState.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/share/ShareView.h"
 
@@ -803,11 +804,7 @@ void RandomWatchViewController::showHUD(const std::string& text) {
     if (text.empty() || text == " ") return;
     ProgressHUD::hideAllHUDsForView(*view(), false);
     if (auto window = keyWindow()) ProgressHUD::hideAllHUDsForView(*window, false);
-    auto hud = ProgressHUD::showHUDAddedTo(*view(), true);
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(text);
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*view(), text);
     hud->removeFromSuperViewOnHide = true;
     hud->hide(true, kHudHideDelay);
 }

@@ -5,6 +5,7 @@
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/services/VVTools.h"
 
@@ -499,11 +500,7 @@ void VideoPlayer::showSeekOverlay() {
     auto v = view();
     if (!v) return;
     kit::ui::ProgressHUD::hideHUDForView(*v, false);
-    auto hud = kit::ui::ProgressHUD::showHUDAddedTo(*v, true);
-    hud->setMode(kit::ui::ProgressHUDMode::Text);
-    hud->setLabelText(kSeekOverlayText);
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*v, kSeekOverlayText);
     hud->removeFromSuperViewOnHide = true;
 }
 

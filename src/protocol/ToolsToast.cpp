@@ -1,5 +1,6 @@
 // The common 2-second toast.
 
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 
 #include "kit/ui/ProgressHUD.h"
@@ -15,11 +16,7 @@ void Tools::showToast(std::string_view text, const std::shared_ptr<kit::ui::View
     ProgressHUD::hideAllHUDsForView(*view, false);
     if (auto window = kit::ui::keyWindow()) ProgressHUD::hideAllHUDsForView(*window, false);
 
-    auto hud = ProgressHUD::showHUDAddedTo(*view, true);
-    hud->setMode(kit::ui::ProgressHUDMode::Text);
-    hud->setLabelText(std::string(text));
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*view, std::string(text));
     hud->passThroughTouches = true;
     hud->removeFromSuperViewOnHide = true;
     hud->hide(true, 2.0);

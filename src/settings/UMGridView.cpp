@@ -1,5 +1,6 @@
 #include "src/settings/UMGridView.h"
 
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/settings/UMGridViewCell.h"
 #include "src/widgets/NoContentView.h"
@@ -150,11 +151,7 @@ void UMGridView::removeNoContentView() {
 }
 
 void UMGridView::showHUD() {
-    auto hud = ProgressHUD::showHUDAddedTo(*this, true);
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(kLoadingText);
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*this, kLoadingText);
     hud->removeFromSuperViewOnHide = true;
     loadView_->setHidden(false);
     addSubview(loadView_);

@@ -4,6 +4,7 @@
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/offline/OfflineViewController.h"
 #include "src/songlists/PickSongListViewController.h"
@@ -581,11 +582,7 @@ void MyViewController::alertView(MVAlertView& alertView, int buttonIndex) {
 
 void MyViewController::showProgress(const std::string& text) {
     ProgressHUD::hideAllHUDsForView(*view(), false);
-    auto hud = ProgressHUD::showHUDAddedTo(*songListContentView_, true);
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(text);
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*songListContentView_, text);
     hud->removeFromSuperViewOnHide = true;
     // A reply that never comes must not leave the tiles blocked.
     hud->hide(true, kProgressTimeout);

@@ -6,6 +6,7 @@
 #include "src/player/PlayerEntrySequence.h"
 #include "src/player/VideoSource.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/TextHUD.h"
 #include "src/protocol/Tools.h"
 #include "src/songlists/SongDetailCell.h"
 #include "src/widgets/ControlsUtil.h"
@@ -743,11 +744,7 @@ void SongListDetailViewController::goButtonPressed() {
 
 void SongListDetailViewController::showLoadingView(const std::string& text) {
     ProgressHUD::hideAllHUDsForView(*containerView_, false);
-    auto hud = ProgressHUD::showHUDAddedTo(*containerView_, true);
-    hud->setMode(ProgressHUDMode::Text);
-    hud->setLabelText(text);
-    hud->margin = 10;
-    hud->yOffset = 80;
+    auto hud = showTextHUD(*containerView_, text);
     hud->removeFromSuperViewOnHide = true;
 }
 
