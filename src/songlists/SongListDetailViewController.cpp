@@ -139,7 +139,7 @@ struct SongListDetailViewControllerOutlets {
         auto count = makeLabel(kCountFrame, 18, kTextColor);
         auto playAll = pictureButton(kPlayAllFrame, "songlist_btn_playall");
         auto edit = pictureButton(kEditFrame, "songlist_btn_edit");
-        for (const auto& v : std::initializer_list<std::shared_ptr<View>>{back, name, count, playAll, edit})
+        for (const auto& v : std::initializer_list<std::shared_ptr<View>>{name, count, playAll, edit})
             top->addSubview(v);
 
         auto table = std::make_shared<TableView>(kTableFrame);
@@ -178,6 +178,8 @@ struct SongListDetailViewControllerOutlets {
         container->addSubview(top);
         container->addSubview(bottom);
         view->addSubview(container);
+        // The way back stays on the page itself: the no-track view hides the top panel.
+        view->addSubview(back);
 
         if (owner) {
             owner->containerView_ = container;
@@ -193,6 +195,7 @@ struct SongListDetailViewControllerOutlets {
             owner->shareNoButton_ = noButton;
             owner->editButton_ = edit;
             owner->playAllButton_ = playAll;
+            owner->backButton_ = back;
             owner->noSongView_ = noSong;
             wire(*back, page, &Page::back);
             wire(*playAll, page, &Page::playButtonPressed);

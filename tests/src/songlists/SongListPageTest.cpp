@@ -423,6 +423,9 @@ TEST_F(SongListPageTest, DeletingTheLastTracksShowsTheNoTrackViewAndNoSuccessToa
     EXPECT_TRUE(page_->bottomPanel()->isHidden());
     EXPECT_NE(pageToast(), "删除成功！");
     shot("songlist_empty.png");
+    // The empty page still has its way back.
+    for (const View* v = page_->backButton().get(); v; v = v->superviewPtr())
+        EXPECT_TRUE(!v->isHidden() && v->alpha() > 0) << "the back button is out of sight";
 
     // Opened again: the server's first page has no tracks, and the kept page is emptied.
     close();
