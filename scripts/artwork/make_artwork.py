@@ -23,7 +23,8 @@ Styles:
   fill    a flat colour; options: color
   bar     a flat bar with a line along its bottom edge; options: color, line, text (a
           wordmark at the left), text_color, text_y (its centre line)
-  checkbox  a check box, empty or ticked; options: checked (bool)
+  checkbox  a check box, empty or ticked; options: checked (bool), hollow (bool: an empty
+            box with only its border, clear inside)
   appicon   the app's icon: a white play mark on a rounded square of the accent colour
             (or of options' color)
   tag     a pill inset in a clear picture, its title drawn over it by the app;
@@ -247,7 +248,9 @@ ARTWORK = [
     ("playrecord_list_light", 1009, 97, "panel", {"color": "#352822", "radius": 4, "border": "#3C2D26"}),
     ("list_pic_icon_paly_normal", 131, 79, "icon", {"glyph": "play", "color": "#E8E3D3", "scale": 0.45}),
     ("list_pic_icon_paly_pressed", 131, 79, "icon", {"glyph": "play", "color": "#FF5A00", "scale": 0.45}),
-    ("songlist_select_normal", 23, 23, "checkbox", {}),
+    # The track row sets the ticked box as its check button's selected background and keeps
+    # this one as the image over it, so the empty box must be clear inside.
+    ("songlist_select_normal", 23, 23, "checkbox", {"hollow": True}),
     ("songlist_select_pressed", 23, 23, "checkbox", {"checked": True}),
     ("text_noplayrecords", 157, 113, "icon", {"glyph": "clock", "color": "#C4B2A4", "caption": "还没有播放记录"}),
     *button_pair("noplayrecords_btn", 237, 51, "去看看MV", "primary", glyph="play"),
@@ -878,8 +881,9 @@ def style_fill(ctx, w, h, opts):
 def style_checkbox(ctx, w, h, opts):
     checked = opts.get("checked", False)
     rounded_rect(ctx, 1.5, 1.5, w - 3, h - 3, 4)
-    ctx.set_source_rgb(*(ACCENT if checked else WHITE))
-    ctx.fill_preserve()
+    if not opts.get("hollow", False):
+        ctx.set_source_rgb(*(ACCENT if checked else WHITE))
+        ctx.fill_preserve()
     ctx.set_source_rgb(*(darker(ACCENT) if checked else OUTLINE))
     ctx.set_line_width(1.5)
     ctx.stroke()

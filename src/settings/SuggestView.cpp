@@ -25,17 +25,19 @@ using kit::Value;
 
 namespace {
 
-// The interface, in the panel's (and its scroll view's) coordinates.
+// The interface, in the panel's (and its scroll view's) coordinates. Editing scrolls the form
+// up by the top of the text area's visible rectangle (kTextVisibleRect), so the text area starts
+// exactly there: its first line, where the typing goes, stays in view.
 const Rect kTitleFrame{36, 22, 200, 25};
-constexpr double kCategoryTop = 62, kCategoryLeft = 36, kCategoryStep = 140;
+constexpr double kCategoryTop = 84, kCategoryLeft = 36, kCategoryStep = 140;
 const Size kCategorySize{130, 44};
-const Rect kCounterFrame{36, 118, 840, 22};
-const Rect kTextFrame{36, 146, 840, 190};
-const Rect kContactCaptionFrame{36, 376, 100, 40};
-const Rect kContactFrame{140, 376, 400, 40};
-const Rect kSubmitFrame{600, 372, 200, 48};
+const Rect kCounterFrame{36, 152, 840, 22};
+const Rect kTextFrame{36, 180, 840, 190};
+const Rect kContactCaptionFrame{36, 410, 100, 40};
+const Rect kContactFrame{140, 410, 400, 40};
+const Rect kSubmitFrame{600, 406, 200, 48};
 constexpr double kEmailRowHeight = 36;
-const Rect kEmailListFrame{140, 418, 400, 5 * kEmailRowHeight};
+const Rect kEmailListFrame{140, 452, 400, 5 * kEmailRowHeight};
 const Rect kHeaderStripFrame{0, 0, 912, 56};
 const Rect kFooterStripFrame{0, 500, 912, 92};
 const Size kContentSize{912, 592};

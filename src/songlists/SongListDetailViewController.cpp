@@ -38,6 +38,8 @@ const Rect kPageFrame{0, 0, 1024, 768};
 const Rect kTopPanelFrame{0, 0, 1024, 130};
 const Rect kBackFrame{20, 43, 64, 44};
 const Rect kNameFrame{104, 30, 560, 36};
+constexpr double kNameGap = 12;
+constexpr double kNameMinimumFontSize = 16;
 const Rect kCountFrame{104, 74, 300, 24};
 const Rect kPlayAllFrame{700, 45, 200, 48};
 const Rect kEditFrame{925, 49, 69, 35};
@@ -114,9 +116,12 @@ std::optional<int> replyErrorCode(const kit::Dictionary& reply) {
 
 template <class Method>
 void wire(Button& button, const std::weak_ptr<SongListDetailViewController>& page, Method method) {
-    button.addTarget(page, "", [page, method](Control&, const Touch*) {
-        if (auto p = page.lock()) ((*p).*method)();
-    }, ControlEventTouchUpInside);
+    button.addTarget(
+        page, "",
+        [page, method](Control&, const Touch*) {
+            if (auto p = page.lock()) ((*p).*method)();
+        },
+        ControlEventTouchUpInside);
 }
 
 } // namespace
@@ -135,7 +140,7 @@ struct SongListDetailViewControllerOutlets {
         auto count = makeLabel(kCountFrame, 18, kTextColor);
         auto playAll = pictureButton(kPlayAllFrame, "songlist_btn_playall");
         auto edit = pictureButton(kEditFrame, "songlist_btn_edit");
-        for (const auto& v : std::initializer_list<std::shared_ptr<View>>{back, name, count, playAll, edit})
+        for (const auto& v : std::initializer_list<std::shared_ptr<View>>{name, count, playAll, edit})
             top->addSubview(v);
 
         auto table = std::make_shared<TableView>(kTableFrame);
@@ -174,6 +179,8 @@ struct SongListDetailViewControllerOutlets {
         container->addSubview(top);
         container->addSubview(bottom);
         view->addSubview(container);
+        // The way back stays on the page itself: the no-track view hides the top panel.
+        view->addSubview(back);
 
         if (owner) {
             owner->containerView_ = container;
@@ -189,6 +196,7 @@ struct SongListDetailViewControllerOutlets {
             owner->shareNoButton_ = noButton;
             owner->editButton_ = edit;
             owner->playAllButton_ = playAll;
+            owner->backButton_ = back;
             owner->noSongView_ = noSong;
             wire(*back, page, &Page::back);
             wire(*playAll, page, &Page::playButtonPressed);
@@ -202,12 +210,15 @@ struct SongListDetailViewControllerOutlets {
 };
 
 namespace {
-const InterfaceRegistration kInterface("SongListDetailViewController", [](const std::shared_ptr<Responder>& owner) {
-    return SongListDetailViewControllerOutlets::build(std::dynamic_pointer_cast<SongListDetailViewController>(owner));
-});
+const InterfaceRegistration
+    kInterface("SongListDetailViewController", [](const std::shared_ptr<Responder>& owner) {
+        return SongListDetailViewControllerOutlets::build(
+            std::dynamic_pointer_cast<SongListDetailViewController>(owner));
+    });
 } // namespace
 
-SongListDetailViewController::SongListDetailViewController() : ViewController("SongListDetailViewController") {}
+SongListDetailViewController::SongListDetailViewController()
+    : ViewController("SongListDetailViewController") {}
 
 SongListDetailViewController::~SongListDetailViewController() {
     if (protocolTools_) protocolTools_->setDelegate({});
@@ -261,13 +272,22 @@ void SongListDetailViewController::updateUI() {
     if (!me || songlist_->owner != me) {
         isMySongList_ = false;
         songlistNameLabel_->setText(
-            fill(kOtherNameFormat, {replaceHtmlChar(songlist_->ownerNick.value_or("")), songlist_->name.value_or("")}));
+            fill(kOtherNameFormat,
+                 {replaceHtmlChar(songlist_->ownerNick.value_or("")), songlist_->name.value_or("")}));
         for (const auto& v : std::initializer_list<std::shared_ptr<View>>{
-                 bottomPanel_, editButton_, shareLabel_, shareYesButton_, shareNoButton_, shareYesLabel_, shareNoLabel_})
+                 bottomPanel_, editButton_, shareLabel_, shareYesButton_, shareNoButton_, shareYesLabel_,
+                 shareNoLabel_})
             v->setHidden(true);
         Rect play = playAllButton_->frame();
         play.origin.x = (1024 - play.width()) / 2;
         playAllButton_->setFrame(play);
+        // The centred button stands where a long "owner's list" title would run: the title
+        // ends before it and shrinks (then cuts its tail) to fit.
+        Rect name = songlistNameLabel_->frame();
+        name.size.width = std::max(0.0, play.x() - kNameGap - name.x());
+        songlistNameLabel_->setFrame(name);
+        songlistNameLabel_->adjustsFontSizeToFitWidth = true;
+        songlistNameLabel_->minimumFontSize = kNameMinimumFontSize;
         Rect table = kTableFrame;
         table.size.height += kOtherListExtraHeight;
         tableView_->setFrame(table);
@@ -281,8 +301,8 @@ void SongListDetailViewController::updateCountLine() {
 std::string SongListDetailViewController::replaceHtmlChar(const std::string& text) {
     if (text.find('&') == std::string::npos) return text;
     static const std::pair<const char*, const char*> kTable[] = {
-        {"&amp;", "&"},  {"&lt;", "<"},    {"&gt;", ">"},    {"&quot;", "\""}, {"&#39;", "'"},
-        {"&apos;", "'"}, {"&nbsp;", " "},  {"&copy;", "©"}, {"&reg;", "®"},  {"&hellip;", "…"},
+        {"&amp;", "&"},    {"&lt;", "<"},    {"&gt;", ">"},    {"&quot;", "\""}, {"&#39;", "'"},
+        {"&apos;", "'"},   {"&nbsp;", " "},  {"&copy;", "©"},  {"&reg;", "®"},   {"&hellip;", "…"},
         {"&middot;", "·"}, {"&mdash;", "—"}, {"&ndash;", "–"}, {"&ldquo;", "“"}, {"&rdquo;", "”"},
     };
     std::string out;
@@ -434,7 +454,8 @@ void SongListDetailViewController::reportPick() {
     auto params = kit::Params{{"type", kit::Value(kReportPick)}, {"app_type", kit::Value("ipad")}};
     auto user = StorageTools::valueForKey("userid");
     params.add("user_id", user);
-    protocolTools_->requestProtocolSignWithParams(params.dictionary(), kit::Dictionary{{"protocol", kReportPick}});
+    protocolTools_->requestProtocolSignWithParams(params.dictionary(),
+                                                  kit::Dictionary{{"protocol", kReportPick}});
 }
 
 // ---- Rows
@@ -443,7 +464,8 @@ int SongListDetailViewController::numberOfRows(TableView&, int) {
     return int(songs_.size());
 }
 
-std::shared_ptr<TableViewCell> SongListDetailViewController::cellForRow(TableView& table, const IndexPath& ip) {
+std::shared_ptr<TableViewCell> SongListDetailViewController::cellForRow(TableView& table,
+                                                                        const IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<SongDetailCell>(table.dequeueReusableCell(kReuseIdentifier));
     if (!cell) {
         cell = std::make_shared<SongDetailCell>(kReuseIdentifier);
@@ -528,7 +550,8 @@ void SongListDetailViewController::songlistUpdated(const kit::Dictionary& reply)
 
 // ---- Deleting
 
-void SongListDetailViewController::commitEditingStyle(TableView&, CellEditingStyle style, const IndexPath& ip) {
+void SongListDetailViewController::commitEditingStyle(TableView&, CellEditingStyle style,
+                                                      const IndexPath& ip) {
     if (style != CellEditingStyle::Delete || !isMySongList_ || isEditing_ || !songlist_) return;
     if (ip.row < 0 || ip.row >= int(songs_.size())) return;
     if (!Tools::isNetworkAvailableAndShowToast()) return;
@@ -629,7 +652,8 @@ void SongListDetailViewController::chooseTrack(int row, bool fromCheckBox) {
     track.isSelected = !track.isSelected;
     if (fromCheckBox) {
         isSelectedAll_ = false;
-    } else if (auto cell = std::dynamic_pointer_cast<SongDetailCell>(tableView_->cellForRow(IndexPath{0, row}))) {
+    } else if (auto cell =
+                   std::dynamic_pointer_cast<SongDetailCell>(tableView_->cellForRow(IndexPath{0, row}))) {
         cell->setCheckBoxSelected(track.isSelected);
     }
 }
@@ -680,10 +704,12 @@ void SongListDetailViewController::alertView(MVAlertView& alert, int buttonIndex
 void SongListDetailViewController::deleteSongRequest(const std::string& flvids) {
     auto params = kit::Params{{"type", kit::Value(kDeleteSong)}, {"app_type", kit::Value("ipad")}};
     params.add("user_id", StorageTools::valueForKey("userid"))
-        .add("songlist_id", songlist_ && songlist_->songlistId ? std::optional<kit::Value>(*songlist_->songlistId)
-                                                               : std::nullopt)
+        .add("songlist_id", songlist_ && songlist_->songlistId
+                                ? std::optional<kit::Value>(*songlist_->songlistId)
+                                : std::nullopt)
         .add("flvid", kit::Value(flvids));
-    protocolTools_->requestProtocolSignWithParams(params.dictionary(), kit::Dictionary{{"protocol", kDeleteSong}});
+    protocolTools_->requestProtocolSignWithParams(params.dictionary(),
+                                                  kit::Dictionary{{"protocol", kDeleteSong}});
 }
 
 void SongListDetailViewController::protocolFinish(const kit::Dictionary& result) {
@@ -702,7 +728,8 @@ void SongListDetailViewController::afterDeleted() {
     // By id: a first page that came in meanwhile holds other objects for the same tracks.
     for (const auto& gone : deleteSongs_) {
         const std::string id = gone->flvid.value_or("");
-        auto it = std::find_if(songs_.begin(), songs_.end(), [&](const VideoPtr& s) { return s->flvid == id; });
+        auto it =
+            std::find_if(songs_.begin(), songs_.end(), [&](const VideoPtr& s) { return s->flvid == id; });
         if (it != songs_.end()) songs_.erase(it);
         ids.push_back(id);
     }

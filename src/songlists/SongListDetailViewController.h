@@ -104,6 +104,7 @@ public:
     [[nodiscard]] std::shared_ptr<kit::ui::Label> countLabel() const { return countLabel_; }
     [[nodiscard]] std::shared_ptr<kit::ui::Button> editButton() const { return editButton_; }
     [[nodiscard]] std::shared_ptr<kit::ui::Button> playAllButton() const { return playAllButton_; }
+    [[nodiscard]] std::shared_ptr<kit::ui::Button> backButton() const { return backButton_; }
     [[nodiscard]] std::shared_ptr<kit::ui::Button> shareYesButton() const { return shareYesButton_; }
     [[nodiscard]] std::shared_ptr<kit::ui::Button> shareNoButton() const { return shareNoButton_; }
     [[nodiscard]] std::shared_ptr<kit::ui::View> noSongView() const { return noSongView_; }
@@ -169,8 +170,10 @@ private:
 
     std::shared_ptr<kit::ui::View> containerView_, topPanel_, bottomPanel_, noSongView_;
     std::shared_ptr<kit::ui::TableView> tableView_;
-    std::shared_ptr<kit::ui::Label> songlistNameLabel_, countLabel_, shareLabel_, shareYesLabel_, shareNoLabel_;
-    std::shared_ptr<kit::ui::Button> shareYesButton_, shareNoButton_, editButton_, playAllButton_;
+    std::shared_ptr<kit::ui::Label> songlistNameLabel_, countLabel_, shareLabel_, shareYesLabel_,
+        shareNoLabel_;
+    std::shared_ptr<kit::ui::Button> shareYesButton_, shareNoButton_, editButton_, playAllButton_,
+        backButton_;
     std::shared_ptr<kit::ui::Button> finish_, selectAll_, delete_;
     std::shared_ptr<kit::ui::View> editBottom_;
     std::shared_ptr<LastTipView> lastTipView_;

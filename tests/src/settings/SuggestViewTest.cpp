@@ -58,6 +58,13 @@ protected:
         until([&] { return !toastText().empty(); });
         return toastText();
     }
+    // Inside the part of the form that the scroll view shows.
+    [[nodiscard]] bool whollyInView(const View& v) const {
+        const auto& scroll = *panel->scrollV();
+        const Rect seen{scroll.contentOffset(), scroll.frame().size};
+        const Rect f = v.frame();
+        return f.y() >= seen.y() && f.maxY() <= seen.maxY();
+    }
     [[nodiscard]] std::string chosenPicture(int tag) const {
         auto image = panel->suggestBtn(tag)->imageForState(ControlStateNormal);
         return image ? image->name() : "";
@@ -78,6 +85,7 @@ TEST_F(SuggestViewTest, OpensOnTheFirstCategory) {
 TEST_F(SuggestViewTest, ACategoryReplacesWhatWasTyped) {
     writeText("我有想法：播放器很好用");
     EXPECT_GT(panel->scrollV()->contentOffset().y, 0) << "the text area rises above the keyboard";
+    EXPECT_TRUE(whollyInView(*panel->suggestTV())) << "its first line, where the typing goes, too";
     tap(*panel->backIV());
     EXPECT_FALSE(panel->suggestTV()->isEditing());
     EXPECT_EQ(panel->scrollV()->contentOffset().y, 0);
@@ -121,6 +129,7 @@ TEST_F(SuggestViewTest, TheContactStopsAtThirtyAndOffersTheMailDomains) {
     auto field = panel->connectTF();
     tap(*field);
     ASSERT_TRUE(field->isEditing());
+    EXPECT_TRUE(whollyInView(*field));
     EXPECT_TRUE(field->insertText(repeat("a", 25)));
     EXPECT_FALSE(field->insertText("bcdefg")) << "31 would be too long";
     EXPECT_TRUE(field->insertText("bcdef"));

@@ -4,8 +4,8 @@
 
 #include "tests/src/player/PlayerScreenFixture.h"
 
-#include "src/protocol/StorageTools.h"
 #include "src/browse/LastTipView.h"
+#include "src/protocol/StorageTools.h"
 #include "src/songlists/SongDetailCell.h"
 #include "src/songlists/SongListDetailViewController.h"
 #include "src/songlists/SongListManager.h"
@@ -175,6 +175,8 @@ TEST_F(SongListPageTest, AnotherUsersListIsReadOnlyNamesItsOwnerAndReportsThePic
     EXPECT_TRUE(page_->bottomPanel()->isHidden());
     EXPECT_TRUE(page_->shareYesButton()->isHidden());
     EXPECT_EQ(page_->playAllButton()->frame().x(), (1024 - page_->playAllButton()->frame().width()) / 2);
+    // The owner's name never runs under the centred play button.
+    EXPECT_LT(page_->songlistNameLabel()->frame().maxX(), page_->playAllButton()->frame().x());
     EXPECT_FALSE(page_->tableView()->canSwipeToDelete(IndexPath{0, 0}));
     ASSERT_EQ(page_->songs().size(), 3u);
     const auto reports = server_->requestsOfType("report_pick_songlist");
@@ -265,6 +267,19 @@ TEST_F(SongListPageTest, EditModeDeletesTheChosenTracksOnlyWhenTheServerDoes) {
     tap(*cell(1)->checkButton());
     tap(*cell(3)->checkButton());
     EXPECT_EQ(page_->selectedCount(), 2u);
+    {
+        // A chosen box looks ticked: the empty box drawn over it must let the tick show.
+        kit::render::Painter painter;
+        painter.renderWindow(*window_, true);
+        const auto frame = painter.frame();
+        auto inBox = [&](int row) {
+            const Point p = cell(row)->checkButton()->convertPointTo({6, 6}, nullptr);
+            return frame.pixel(int(p.x), int(p.y));
+        };
+        EXPECT_NE(inBox(1), inBox(0));
+        EXPECT_EQ(inBox(1), inBox(3));
+        EXPECT_EQ(inBox(0), inBox(2));
+    }
     // Refused by the server: nothing goes.
     server_->handle("delete_song", [](const devserver::ApiRequest&) {
         return Value(kit::Dictionary{{"num", 0}, {"error", kit::Dictionary{{"code", -1}, {"msg", "no"}}}});
@@ -408,6 +423,9 @@ TEST_F(SongListPageTest, DeletingTheLastTracksShowsTheNoTrackViewAndNoSuccessToa
     EXPECT_TRUE(page_->bottomPanel()->isHidden());
     EXPECT_NE(pageToast(), "删除成功！");
     shot("songlist_empty.png");
+    // The empty page still has its way back.
+    for (const View* v = page_->backButton().get(); v; v = v->superviewPtr())
+        EXPECT_TRUE(!v->isHidden() && v->alpha() > 0) << "the back button is out of sight";
 
     // Opened again: the server's first page has no tracks, and the kept page is emptied.
     close();
@@ -422,8 +440,8 @@ TEST_F(SongListPageTest, DeletingTheLastTracksShowsTheNoTrackViewAndNoSuccessToa
 
 TEST(SongListPageRules, EntitiesAreDecodedInOnePass) {
     const std::pair<const char*, const char*> cases[] = {
-        {"plain", "plain"}, {"A&amp;B", "A&B"}, {"&amp;lt;", "&lt;"}, {"&lt;b&gt;", "<b>"}, {"& alone", "& alone"},
-        {"&unknown;", "&unknown;"},
+        {"plain", "plain"},   {"A&amp;B", "A&B"},     {"&amp;lt;", "&lt;"},
+        {"&lt;b&gt;", "<b>"}, {"& alone", "& alone"}, {"&unknown;", "&unknown;"},
     };
     for (auto [in, out] : cases)
         EXPECT_EQ(SongListDetailViewController::replaceHtmlChar(in), out) << in;
