@@ -453,7 +453,7 @@ void TopViewController::clickAlert(MyAlertView& alertView, int type) {
 void TopViewController::goToPlayer(Button& button) {
     const int row = button.tag();
     auto item = itemAt(row);
-    if (!item) return;
+    if (!item || !PlayerEntrySequence::canEnterFrom(self())) return;
     const bool playable = PlayerEntrySequence::isPlayableNow(*item);
     if (!playable) Tools::showToastInWindow(kit::localizedString("nonetwork"));
     if (playable) {

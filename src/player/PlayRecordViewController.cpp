@@ -239,8 +239,11 @@ void PlayRecordViewController::playVideoAtIndex(int row) {
     entry.totalcount = playRecordTotalCount_;
     entry.videos = playRecords_;
     entry.index = row;
-    PlayerEntrySequence::fillQueue(entry);
-    if (auto presenter = supperViewController_.lock()) PlayerEntrySequence::presentPlayer(presenter);
+    // A tap while the last player still slides away is dropped whole, queue included.
+    if (auto presenter = supperViewController_.lock())
+        PlayerEntrySequence::perform(entry, presenter);
+    else
+        PlayerEntrySequence::fillQueue(entry);
 }
 
 // ---- Rows

@@ -515,8 +515,7 @@ void SongListDetailViewController::playVideoAtIndex(int index) {
     entry.videos = songs_;
     entry.songlist = songlist_;
     entry.index = index;
-    PlayerEntrySequence::fillQueue(entry);
-    PlayerEntrySequence::presentPlayer(self());
+    PlayerEntrySequence::perform(entry, self());
 }
 
 void SongListDetailViewController::playButtonPressed() {

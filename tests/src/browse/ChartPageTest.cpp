@@ -319,6 +319,12 @@ TEST_F(ChartTest, ATapOnARowPlaysTheWholeChartFromThere) {
     EXPECT_EQ(presented, 2);
     EXPECT_EQ(queue->playingItemIndex(), 2);
     EXPECT_EQ(labels("rankSelect"), (std::vector<std::string>{"8", "2"}));
+    // While another screen is up over the page, a row's press is dropped whole.
+    page->presentViewController(std::make_shared<kit::ui::ViewController>(), false);
+    page->goToPlayer(*cell(5)->backBtn());
+    EXPECT_EQ(presented, 2);
+    EXPECT_EQ(queue->playingItemIndex(), 2);
+    EXPECT_EQ(labels("rankSelect"), (std::vector<std::string>{"8", "2"}));
 }
 
 TEST_F(ChartTest, OfflineOnlyADownloadedMVPlaysFromItsFile) {

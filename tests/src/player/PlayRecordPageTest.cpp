@@ -8,6 +8,7 @@
 #include "src/player/NoPlayRecordView.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/player/PlayRecordViewController.h"
+#include "src/player/VideoPlayerTopPanel.h"
 #include "src/protocol/RequestHelper.h"
 #include "src/songlists/SongDetailCell.h"
 
@@ -277,6 +278,18 @@ TEST_F(PlayRecordPageTest, PlayingARowQueuesTheLoadedRowsAndResumesWhereItWasLef
     page_->update();
     ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(resumeFile()->at(mv(7).flvid), Value("123.000000"));
+
+    // A row tapped while the player slides away is dropped whole: the queue stays on row 7.
+    tap(*player_->topPanel()->backButton());
+    TouchDriver::wait(0.1);
+    ASSERT_TRUE(player_->isBeingDismissed());
+    page_->tableView()->scrollToRow(IndexPath{0, 9}, TableViewScrollPosition::Top, false);
+    auto other = std::dynamic_pointer_cast<SongDetailCell>(page_->tableView()->cellForRow(IndexPath{0, 9}));
+    ASSERT_TRUE(other);
+    tap(*other->thumbButton());
+    EXPECT_EQ(q->playingItemIndex(), 7);
+    TouchDriver::wait(1);
+    EXPECT_EQ(root_->presentedViewController(), nullptr);
 }
 
 TEST_F(PlayRecordPageTest, AFailedPageKeepsTheRowsAndALatePageOfAnEarlierLoadIsDropped) {

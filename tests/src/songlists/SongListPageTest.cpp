@@ -151,7 +151,13 @@ TEST_F(SongListPageTest, AnOwnListPagesByTwentyKeepsItsFirstPageAndPlaysFromATra
     EXPECT_EQ(q->playList().size(), 45u);
     EXPECT_EQ(q->songlist(), l);
     ASSERT_TRUE(page_->presentedViewController());
-    page_->dismissViewController(false);
+    // A track tapped while the player slides away is dropped whole: the queue stays on track 3.
+    page_->dismissViewController(true);
+    TouchDriver::wait(0.1);
+    tap(*cell(5)->thumbButton());
+    EXPECT_EQ(q->playingItemIndex(), 3);
+    TouchDriver::wait(1);
+    EXPECT_EQ(page_->presentedViewController(), nullptr);
     env_->settle();
     close();
 
