@@ -12,10 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kit {
@@ -40,6 +42,38 @@ bool iequals(std::string_view a, std::string_view b) {
            });
 }
 
+// Where a redirect leads: resolved against the URL that answered it, as curl resolves it.
+struct Hop {
+    std::string fromScheme;
+    std::string url;
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<Hop> redirectHop(const char* current, const std::string& location) {
+    CURLU* u = curl_url();
+    if (!u) return std::nullopt;
+    auto part = [u](CURLUPart which) {
+        char* text = nullptr;
+        std::string out;
+        if (curl_url_get(u, which, &text, 0) == CURLUE_OK && text) out = text;
+        curl_free(text);
+        return out;
+    };
+    Hop hop;
+    bool ok = current && curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK;
+    if (ok) hop.fromScheme = part(CURLUPART_SCHEME);
+    ok = ok && curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK;
+    if (ok) {
+        hop.url = part(CURLUPART_URL);
+        hop.scheme = part(CURLUPART_SCHEME);
+        hop.host = part(CURLUPART_HOST);
+    }
+    curl_url_cleanup(u);
+    if (!ok || hop.url.empty()) return std::nullopt;
+    return hop;
+}
+
 bool isHtml(const char* contentType) {
     if (!contentType) return false;
     std::string_view ct(contentType);
@@ -60,6 +94,7 @@ struct Transfer {
     std::weak_ptr<RunLoop> loop;
     std::shared_ptr<Clock> clock;
     HttpEngine::Callbacks callbacks;
+    std::string certificateAuthorityFile;
     TransferResult result;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -69,6 +104,7 @@ struct Transfer {
     std::int64_t fileBase = 0; // bytes already in the file before this answer's body
     std::int64_t written = 0;
     std::int64_t expected = -1;
+    int hopStatus = 0; // the status of the answer whose headers are arriving
     curl_off_t lastMoved = 0;
     double lastPostedFraction = -1;
     std::chrono::steady_clock::time_point lastPost{};
@@ -193,12 +229,41 @@ struct Transfer {
         std::string_view line(data, n);
         if (line.rfind("HTTP/", 0) == 0) {
             t->result.headers.clear(); // a new answer: a redirect hop or an interim 100
+            t->hopStatus = 0;
+            if (auto space = line.find(' '); space != std::string_view::npos)
+                t->hopStatus = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
             return n;
         }
+        // The end of an answer's headers: a redirect is judged before curl goes anywhere.
+        if (line == "\r\n" || line == "\n") return t->allowsRedirect() ? n : 0;
         auto colon = line.find(':');
         if (colon == std::string_view::npos) return n;
         t->result.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
         return n;
+    }
+
+    // Whether the hop the answer now in hand redirects to may be taken: never from https down
+    // to http, only to http or https, and only where the request's own rule allows. A refused
+    // hop stops the transfer here, before any connection to it.
+    bool allowsRedirect() {
+        if (hopStatus < 300 || hopStatus > 399) return true;
+        const std::string* location = nullptr;
+        for (const auto& [name, value] : result.headers)
+            if (iequals(name, "Location")) {
+                location = &value;
+                break;
+            }
+        if (!location || location->empty()) return true;
+        char* current = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+        const auto hop = redirectHop(current, *location);
+        const bool allowed = hop && (hop->scheme == "https" || (hop->scheme == "http" && hop->fromScheme != "https")) &&
+                             (!spec.redirectRule || spec.redirectRule(hop->url));
+        if (!allowed) {
+            result.redirectRefused = true;
+            result.refusedRedirectHost = hop ? hop->host : std::string();
+        }
+        return allowed;
     }
 
     static int onProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
@@ -228,6 +293,8 @@ struct Transfer {
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        if (!certificateAuthorityFile.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, certificateAuthorityFile.c_str());
         if (!spec.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, spec.userAgent.c_str());
         // curl inflates what it asked for; downloads ask for identity so byte ranges stay byte ranges.
         if (spec.acceptGzip) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
@@ -289,6 +356,7 @@ struct HttpEngine::Impl {
     std::vector<std::uint64_t> toCancel;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> running; // worker thread only
     std::uint64_t nextId = 1;
+    std::string certificateAuthorityFile;
     std::atomic<std::size_t> active{0}; // started and not yet finished or cancelled
 
     Impl() {
@@ -390,11 +458,17 @@ std::shared_ptr<TransferHandle> HttpEngine::start(TransferSpec spec, std::shared
     {
         std::lock_guard g(impl_->mutex);
         t->id = handle->id = impl_->nextId++;
+        t->certificateAuthorityFile = impl_->certificateAuthorityFile;
         impl_->toStart.push_back(std::move(t));
         ++impl_->active;
     }
     curl_multi_wakeup(impl_->multi);
     return handle;
+}
+
+void HttpEngine::setCertificateAuthorityFile(std::string path) {
+    std::lock_guard g(impl_->mutex);
+    impl_->certificateAuthorityFile = std::move(path);
 }
 
 std::size_t HttpEngine::activeTransferCount() const { return impl_->active.load(); }

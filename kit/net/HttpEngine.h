@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct TransferSpec {
     std::string downloadPath;    // the temporary file of a download; empty keeps the body in memory
     std::int64_t resumeFrom = 0; // the temporary file's size when a Range was asked for
     std::shared_ptr<CookieStore> cookies;
+    // Every hop a redirect leads to must pass it before anything is sent there. Called on the
+    // network thread: a pure function of the URL. None: any http or https hop.
+    std::function<bool(std::string_view url)> redirectRule;
 };
 
 struct TransferResult {
@@ -49,6 +53,10 @@ struct TransferResult {
     bool wroteFile = false;    // downloads: the body went to the temporary file
     std::int64_t fileSize = 0; // downloads: the temporary file's size afterwards
     bool fileError = false;    // downloads: the temporary file could not be written
+    // A redirect hop that was refused (a step down from https to http, or one the spec's rule
+    // refused): the transfer stopped before it, and this names the hop's host, nothing more.
+    bool redirectRefused = false;
+    std::string refusedRedirectHost;
 };
 
 // Shared between the worker and the request that started the transfer.
@@ -76,6 +84,9 @@ public:
                                           Callbacks callbacks);
     // Stops a transfer; nothing more is posted for it.
     void cancel(std::uint64_t id);
+    // The certificates https peers are checked against from the next transfer on (a PEM file);
+    // empty: the system's store. Tests trust their own loopback https server through it.
+    void setCertificateAuthorityFile(std::string path);
     // Transfers started and not yet finished or cancelled (the automation's `settle` waits for them).
     [[nodiscard]] std::size_t activeTransferCount() const;
 

@@ -128,7 +128,10 @@ std::string hostOf(const std::string& url) {
     auto start = url.find("://");
     start = start == std::string::npos ? 0 : start + 3;
     auto end = url.find_first_of("/?#", start);
-    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // A user name and password in the URL never reach the log.
+    if (auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+    return host;
 }
 
 } // namespace
@@ -232,6 +235,7 @@ void HttpRequest::startTransfer() {
     spec.url = url_;
     spec.userAgent = defaultUserAgent();
     spec.cookies = CookieStore::shared();
+    spec.redirectRule = redirectRule_;
     spec.post = method_ == HttpMethod::Post;
     if (!fileParts_.empty()) {
         for (const auto& [k, v] : formValues_)
@@ -342,6 +346,15 @@ void HttpRequest::transferDone(std::uint64_t seq, TransferResult& result) {
             CookieStore::shared()->save();
             break;
         }
+    }
+    if (result.redirectRefused) {
+        // Hosts only: the URLs may carry the very credential the refusal keeps in.
+        logWarning("net", "refused a redirect from " + hostOf(url_) + " to " +
+                              (result.refusedRedirectHost.empty() ? std::string("an unreadable URL")
+                                                                  : result.refusedRedirectHost));
+        fail(HttpFailure::Transport, kRedirectRefusedDescription);
+        deliver();
+        return;
     }
     if (isFileDownload()) {
         finishDownload(result);

@@ -54,6 +54,7 @@ public:
     // The descriptions of the failures the app tells apart by text.
     static constexpr const char* kCancelledDescription = "The request was cancelled";
     static constexpr const char* kTimedOutDescription = "The request timed out";
+    static constexpr const char* kRedirectRefusedDescription = "The redirect was refused";
     static constexpr double kDefaultTimeout = 10.0;
 
     [[nodiscard]] static std::shared_ptr<HttpRequest> make(std::string url);
@@ -71,6 +72,13 @@ public:
     // Sends the form as multipart/form-data with this file part (image or other bytes).
     void addFileData(std::string key, Data bytes, std::string fileName, std::string contentType);
     void addHeader(std::string name, std::string value);
+    // Redirects are followed (up to 5) to http or https, but never from https down to http.
+    // A request that carries a credential names the rule its first URL passed: every hop must
+    // pass it too, checked before anything goes there. The rule runs on the network thread, so
+    // it must be a pure function of the URL. A refused hop fails the request (Transport,
+    // kRedirectRefusedDescription).
+    using RedirectRule = std::function<bool(std::string_view url)>;
+    void setRedirectRule(RedirectRule rule) { redirectRule_ = std::move(rule); }
     [[nodiscard]] const HttpHeaders& requestHeaders() const { return requestHeaders_; }
     // Inactivity time-out in seconds of kit clock time (10 when none is set).
     void setTimeout(double seconds) { timeout_ = seconds > 0 ? seconds : kDefaultTimeout; }
@@ -171,6 +179,7 @@ private:
     };
     std::vector<FilePart> fileParts_;
     HttpHeaders requestHeaders_;
+    RedirectRule redirectRule_;
     double timeout_ = kDefaultTimeout;
     int retriesOnTimeout_ = -1; // not set
     int retryCount_ = 0;

@@ -116,6 +116,7 @@ void WeiboRequest::start() {
     }
     (void)multipart; // a bytes value makes the form multipart by itself
     http->setTimeout(kTimeout);
+    http->setRedirectRule(redirectRule_);
     std::weak_ptr<WeiboRequest> weak = weak_from_this();
     http->setFinishedHandler([weak](HttpRequest& r) {
         if (auto self = weak.lock()) self->answered(r);

@@ -9,6 +9,7 @@
 #include "kit/base/Value.h"
 #include "kit/services/ServiceError.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,8 @@ public:
     ~WeiboRequest();
 
     void setSession(std::weak_ptr<WeiboRequestSession> session) { session_ = std::move(session); }
+    // The rule every redirect hop must pass (HttpRequest::setRedirectRule); set before start.
+    void setRedirectRule(std::function<bool(std::string_view url)> rule) { redirectRule_ = std::move(rule); }
     void start();
     // Detaches delegate and session and cancels: nothing is heard any more.
     void disconnect();
@@ -98,6 +101,7 @@ private:
     Dictionary params_;
     std::weak_ptr<WeiboRequestDelegate> delegate_;
     std::weak_ptr<WeiboRequestSession> session_;
+    std::function<bool(std::string_view url)> redirectRule_;
     std::shared_ptr<HttpRequest> http_;
     std::shared_ptr<WeiboRequest> self_; // alive while loading
     bool loading_ = false;

@@ -152,6 +152,8 @@ void AccountTools::send(const std::shared_ptr<kit::HttpRequest>& request, int ta
         });
         return;
     }
+    // A redirect may not carry the account where the first URL could not.
+    request->setRedirectRule(&AccountTools::isCredentialSafeURL);
     queue_->add(request);
 }
 

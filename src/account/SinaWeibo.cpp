@@ -184,6 +184,7 @@ void SinaWeibo::authorizeDidReceiveCode(kit::WeiboAuthorizePage&, const std::str
                                                        {"redirect_uri", Value(appRedirectURI_)},
                                                        {"code", Value(code)}},
                                        weak_from_this());
+    request_->setRedirectRule(&AccountTools::isCredentialSafeURL);
     request_->start();
 }
 
@@ -313,6 +314,7 @@ std::shared_ptr<kit::WeiboRequest> SinaWeibo::startRequest(const std::string& pa
     params["access_token"] = token;
     auto request = kit::WeiboRequest::make(url, httpMethod, std::move(params), std::move(delegate));
     request->setSession(weak_from_this());
+    request->setRedirectRule(&AccountTools::isCredentialSafeURL);
     requests_.insert(request);
     request->start();
     return request;

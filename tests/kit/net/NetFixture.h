@@ -93,6 +93,13 @@ public:
                 res.set_redirect("/redirect/" + std::to_string(n - 1));
             }
         });
+        // A redirect anywhere: "code" is the status, "to" the Location.
+        auto redirectTo = [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.get_param_value("code"));
+            res.set_header("Location", req.get_param_value("to"));
+        };
+        server_.Get("/goto", redirectTo);
+        server_.Post("/goto", redirectTo);
         server_.Get("/cookie/set", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "sid=abc123; Path=/; Max-Age=3600");
             res.set_content("set", "text/plain");
@@ -142,6 +149,7 @@ public:
         return n;
     }
     [[nodiscard]] int inHold() const { return inHold_; }
+    [[nodiscard]] int port() const { return port_; }
 
     // Blocking paths wait until the gate opens.
     void openGate() {

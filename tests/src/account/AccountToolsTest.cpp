@@ -9,6 +9,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Text.h"
 #include "kit/base/Url.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/net/HttpRequest.h"
 #include "src/protocol/Tools.h"
 #include "kit/services/QQClient.h"
@@ -77,6 +78,43 @@ TEST_F(AccountToolsTest, APlainHttpPartnerGetsNoPassword) {
     EXPECT_EQ(server_->requestCount(), 0u);
     EXPECT_NE(log_.find("passport.example.com"), std::string::npos);
     for (const char* secret : {"secret1", "secret9", "listener1"})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(AccountToolsTest, ARedirectToAHostTheRuleRefusesTakesNothingThere) {
+    ElsewhereListener elsewhere;
+    ASSERT_TRUE(elsewhere.valid());
+    struct Case {
+        const char* method;
+        std::string path;
+        int status;
+        std::function<void()> send;
+        std::vector<std::string> heard; // a refused captcha or name check is dropped
+    };
+    const std::vector<Case> cases = {
+        {"POST", "/t-signin2", 307, [&] { tools->protocolForLogin("listener1@qelulyrio.test", "secret1", "AB12"); },
+         {"loginSuccess {\"code\":\"-1\"}"}},
+        {"GET", "/ajax/showQeluCaptcha", 302, [&] { tools->checkAuthCodeWith("listener1@qelulyrio.test"); }, {}},
+        {"POST", "/sb/comQelu-reg", 308, [&] { tools->registerAccount("new@qelulyrio.test", "新人", "secret9", "ABCD"); },
+         {"registerResult {\"code\":-1140,\"message\":\"网络异常\"}"}},
+        {"POST", kBindPath, 301, [&] { tools->protocol_outerLogin("qzone", "ABC", "QQ用户"); },
+         {"loginSuccess {\"code\":\"-1\"}"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        recorder->calls.clear();
+        elsewhere.redirectFrom(*server_, c.method, c.path, c.status);
+        const std::size_t before = sent(c.path);
+        c.send();
+        ASSERT_TRUE(untilSent(c.path, before + 1));
+        ASSERT_TRUE(until([&] { return elsewhere.reached() || kit::HttpEngine::shared()->activeTransferCount() == 0; }));
+        env_->settle();
+        EXPECT_FALSE(elsewhere.reached()) << "nothing of the request went to 0.0.0.0";
+        EXPECT_EQ(recorder->calls, c.heard);
+    }
+    EXPECT_NE(log_.find("refused a redirect from 127.0.0.1"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("to 0.0.0.0"), std::string::npos) << log_;
+    for (const char* secret : {"secret1", "secret9", "listener1", "AB12"})
         EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
 }
 

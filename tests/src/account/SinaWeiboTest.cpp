@@ -266,6 +266,32 @@ TEST_F(SinaWeiboTest, PlainHttpHostsNeverGetTheSecretOrTheToken) {
     EXPECT_EQ(server_->requestCount(), 0u);
 }
 
+TEST_F(SinaWeiboTest, ARedirectOffTheTrustedHostsGetsNeitherTheSecretNorTheToken) {
+    ElsewhereListener elsewhere;
+    ASSERT_TRUE(elsewhere.valid());
+    elsewhere.redirectFrom(*server_, "POST", kTokenPath, 307);
+    elsewhere.redirectFrom(*server_, "GET", kShowPath, 302);
+    auto session = makeSession();
+    session->logIn();
+    env_->advance(kit::SocialPolicy::kDefaultDelay);
+    ASSERT_TRUE(until([&] { return !recorder->calls.empty() || elsewhere.reached(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"fail -1004"}));
+
+    StorageTools::saveValueWithKey("sina_access_token", kit::Value("2.00keepmesecret"));
+    StorageTools::saveValueWithKey("sina_userID", kit::Value("1"));
+    StorageTools::saveValueWithKey("sina_expirationDate", kit::Value(kit::Date{env_->now() + 3600}));
+    recorder->calls.clear();
+    EXPECT_TRUE(session->requestWithURL("users/show.json", std::nullopt, "GET", recorder));
+    ASSERT_TRUE(until([&] { return !recorder->calls.empty() || elsewhere.reached(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"failed users/show.json -1004"}));
+    EXPECT_EQ(sent(kTokenPath), 1u);
+    EXPECT_EQ(sent(kShowPath), 1u);
+    EXPECT_FALSE(elsewhere.reached()) << "nothing went to 0.0.0.0";
+    EXPECT_NE(log_.find("to 0.0.0.0"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("keepmesecret"), std::string::npos);
+    EXPECT_EQ(log_.find(kit::Config::current().text("sina_app_secret")), std::string::npos);
+}
+
 TEST_F(SinaWeiboTest, SingleSignOnAnswers) {
     auto session = makeSession();
     const std::string callback = "sinaweibosso." + kit::Config::current().text("sina_app_key") + "://";
