@@ -2,8 +2,6 @@
 
 #include "kit/runtime/RunLoop.h"
 
-#include <algorithm>
-
 namespace qelu {
 
 namespace {
@@ -43,14 +41,13 @@ SongListPtr SongList::songlist(const kit::Value& dict) {
     return nullptr;
 }
 
-std::vector<SongListPtr> SongList::songlists(const kit::Value* array) {
+std::vector<SongListPtr> SongList::songlists(const kit::Value* array, std::size_t limit) {
     std::vector<SongListPtr> lists;
     const kit::Array* items = array ? array->array() : nullptr;
     if (!items) return lists;
-    for (const auto& item : *items) {
-        if (auto* d = item.dictionary()) lists.push_back(songlist(*d));
+    for (auto it = items->rbegin(); it != items->rend() && lists.size() < limit; ++it) {
+        if (auto* d = it->dictionary()) lists.push_back(songlist(*d));
     }
-    std::reverse(lists.begin(), lists.end());
     return lists;
 }
 

@@ -3,6 +3,7 @@
 
 #include "kit/base/Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,10 +36,12 @@ public:
     [[nodiscard]] static SongListPtr songlist(const kit::Dictionary& dict);
     [[nodiscard]] static SongListPtr songlist(const kit::Value& dict);
     // One list per dictionary element in the REVERSE order of the array; other elements are
-    // skipped. A missing or non-array value gives an empty array.
-    [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value* array);
-    [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value& array) {
-        return songlists(&array);
+    // skipped. A missing or non-array value gives an empty array. `limit` keeps the first that
+    // many of that order, and only those are read.
+    [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value* array,
+                                                            std::size_t limit = SIZE_MAX);
+    [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value& array, std::size_t limit = SIZE_MAX) {
+        return songlists(&array, limit);
     }
     // The user's default list: id "-1", owned by the stored "userid" (pass the settings
     // value, nullptr when unset); every other field zero (num 0, not shared, timestamp 0).

@@ -23,6 +23,7 @@
 #include "kit/base/Strings.h"
 #include "kit/services/Analytics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qelu {
@@ -284,7 +285,8 @@ void MyViewController::viewWillAppear(bool animated) {
 
 void MyViewController::reloadSongList() {
     const auto& lists = SongListManager::sharedInstance()->songlists();
-    const int count = int(lists.size());
+    // Nine tiles fill the page: a list beyond them would have no place.
+    const int count = std::min(int(lists.size()), kMaxLists);
     const int used = count < kMaxLists ? count + 1 : count;
     for (int i = 0; i < used; ++i) {
         auto cell = tile(i);

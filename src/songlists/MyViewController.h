@@ -67,7 +67,7 @@ class MyViewController : public kit::ui::ViewController,
 public:
     static constexpr const char* kNibName = "MyViewController";
     static constexpr int kTileTagBase = 1000;
-    static constexpr int kMaxLists = 9;
+    static constexpr int kMaxLists = SongListManager::kMaxSonglists;
     static constexpr const char* kCountFormat = "歌单: %d/9   曲目: %d首";
     static constexpr const char* kTileCountFormat = "共%d首";
     static constexpr const char* kWorkingText = "正在处理...";

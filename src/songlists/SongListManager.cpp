@@ -211,7 +211,7 @@ void SongListManager::protocolFinish(const kit::Dictionary& result) {
 
     if (protocol == kGetSongList) {
         if (!isListReply(result)) return;
-        songlists_ = SongList::songlists(data);
+        songlists_ = SongList::songlists(data, kMaxSonglists);
         reloadData();
         processUndoneTask();
         if ((d = delegate())) d->songlistFetched(result);
@@ -248,8 +248,11 @@ void SongListManager::protocolFinish(const kit::Dictionary& result) {
     } else if (protocol == kGetVideoSongList) {
         if (!data || !data->isArray()) return;
         videoSonglists_.clear();
-        for (const kit::Value& entry : *data->array())
+        // No more lists can hold the MV than a user may have.
+        for (const kit::Value& entry : *data->array()) {
+            if (videoSonglists_.size() >= std::size_t(kMaxSonglists)) break;
             if (entry.isDictionary()) videoSonglists_.push_back(entry);
+        }
         reloadImageView();
     }
 }

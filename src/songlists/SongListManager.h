@@ -92,10 +92,14 @@ public:
     // Pending work that waits for the next accepted "get_song_list" reply.
     enum Task : int { TaskNone = 0, TaskQuickPlay = 1, TaskAddToDefault = 2 };
 
+    // The service keeps at most nine lists a user: an answer with more is read no further
+    // than nine (the newest, the default list first), however long it is.
+    static constexpr int kMaxSonglists = 9;
+
     // The popup: its modes (the popup view's tag), slots and geometry.
     static constexpr int kModePlay = 10;
     static constexpr int kModeAdd = 50;
-    static constexpr int kSlotCount = 9;
+    static constexpr int kSlotCount = kMaxSonglists;
     static constexpr int kNameLabelTag = 30;
     static constexpr int kCountLabelTag = 36;
     static constexpr int kSlotButtonTag = 800;

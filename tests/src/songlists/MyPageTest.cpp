@@ -156,6 +156,51 @@ TEST_F(MyPageTest, OneTilePerListPlusTheAddTileAndTheCountLine) {
     }
 }
 
+TEST_F(MyPageTest, AnAnswerOf33000ListsBuildsNineTilesAndFillsTheNineSlots) {
+    // The service keeps nine lists a user; this answer has 33,000 (newest first, default last).
+    constexpr int kLists = 33000;
+    server_->withCatalogue([&](devserver::Catalogue& c) {
+        kit::Array described;
+        for (int i = kLists - 1; i >= 1; --i)
+            described.push_back(kit::Dictionary{{"id", std::to_string(100000 + i)},
+                                                {"songlist_name", "歌单" + std::to_string(i)},
+                                                {"is_share", 1}});
+        described.push_back(kit::Dictionary{{"id", "-1"}, {"songlist_name", "默认歌单"}, {"is_share", 1}});
+        if (!c.extras["songlists"].isDictionary()) c.extras["songlists"] = kit::Dictionary{};
+        c.extras["songlists"][me_] = std::move(described);
+    });
+    const std::vector<std::string> newest = {"-1",     "100001", "100002", "100003", "100004",
+                                             "100005", "100006", "100007", "100008"};
+    auto ids = [] {
+        std::vector<std::string> out;
+        for (const auto& l : SongListManager::sharedInstance()->songlists())
+            out.push_back(l->songlistId.value_or("?"));
+        return out;
+    };
+
+    // The player's popup: the nine newest lists in its nine slots.
+    auto store = SongListManager::sharedInstance();
+    store->showSongListView(root_->view(), 108);
+    ASSERT_TRUE(env_->drainNetwork());
+    ASSERT_EQ(ids(), newest);
+    for (int i = 0; i < SongListManager::kSlotCount; ++i) {
+        auto name = std::dynamic_pointer_cast<Label>(store->slot(i)->viewWithTag(SongListManager::kNameLabelTag));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text(), store->songlists()[std::size_t(i)]->name.value_or("?"));
+    }
+    store->dismissSongListView();
+    env_->advance(SongListManager::kDismissDuration + 0.1);
+
+    // The personal page: nine list tiles, no add tile, "9/9".
+    open();
+    EXPECT_EQ(ids(), newest);
+    EXPECT_EQ(tileCount(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(isAddTile(i)) << i;
+    EXPECT_EQ(page_->tile(8)->nameLabel->text(), "歌单8");
+    EXPECT_EQ(page_->countLabel()->text().rfind("歌单: 9/9", 0), 0u) << page_->countLabel()->text();
+}
+
 TEST_F(MyPageTest, BeforeAnyReplyOnlyTheAddTileAtTheTopLeft) {
     serverLists(3);
     page_ = std::make_shared<MyViewController>();

@@ -134,7 +134,9 @@ TEST_F(SongListPopupTest, MoreThanNineListsFillTheNineSlotsAndNothingReachesATen
     });
     playing(0);
     show();
-    ASSERT_EQ(store()->songlists().size(), 11u);
+    // A user has nine lists at most: the store keeps the nine newest, the default list first.
+    ASSERT_EQ(store()->songlists().size(), 9u);
+    EXPECT_EQ(store()->songlists().front()->songlistId, "-1");
     EXPECT_EQ(nameOf(8), "L8");
     // A drop far right reads slot 9, which has no view: refused.
     store()->onThumbMoved({1010, 600});
