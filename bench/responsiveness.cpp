@@ -4,6 +4,9 @@
 //   home      the home list flung through all its pages, pictures loading where each fling stops
 //   download  a 256 MiB MV downloaded by the offline engine to the end, its progress saved
 //   player    a tile opens the full-screen player, which plays while the queue panel scrolls
+//   songlists a user whose song-list answer holds 33,000 lists (the service keeps nine): the
+//             player's song-list popup rises, then the personal page (我的) opens, each
+//             fetching that answer
 // Each scene prints its longest turn and 99th percentile; the last line sums them up as
 // `responsiveness: longest turn L ms, p99 P ms`. Goal: no turn over 16 ms, p99 under 4 ms.
 //
@@ -16,6 +19,9 @@
 #include "src/model/DownloadItem.h"
 #include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
+#include "src/protocol/StorageTools.h"
+#include "src/songlists/MyViewController.h"
+#include "src/songlists/SongListManager.h"
 
 #include "devserver/Server.h"
 
@@ -27,6 +33,8 @@
 #include "kit/runtime/RunLoop.h"
 #include "kit/storage/Home.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
 
 #include <unistd.h>
 
@@ -132,6 +140,37 @@ int main() {
         for (int i = 0; i < 10; ++i)
             script += "drag 900 650 900 150 0.2\nwait 1\ndrag 900 150 900 650 0.2\nwait 1\n";
         ok = runner.runText(script + "wait 5\n") == 0 && ok;
+    });
+
+    record("songlists", [&] {
+        constexpr int kLists = 33000;
+        const devserver::User me = server.catalogue().users.at(0);
+        server.withCatalogue([&](devserver::Catalogue& c) {
+            kit::Array described; // newest first, the default list last, as the answer lists them
+            for (int i = kLists - 1; i >= 1; --i)
+                described.push_back(kit::Dictionary{{"id", std::to_string(100000 + i)},
+                                                    {"songlist_name", "歌单" + std::to_string(i)},
+                                                    {"is_share", 1}});
+            described.push_back(kit::Dictionary{{"id", "-1"}, {"songlist_name", "默认歌单"}});
+            if (!c.extras["songlists"].isDictionary()) c.extras["songlists"] = kit::Dictionary{};
+            c.extras["songlists"][me.userid] = std::move(described);
+        });
+        qelu::StorageTools::saveValueWithKey("userid", kit::Value(me.userid));
+        qelu::StorageTools::saveValueWithKey("user_hex", kit::Value(me.userHex));
+        auto top = kit::ui::keyWindow()->rootViewController();
+        while (top->presentedViewController())
+            top = top->presentedViewController();
+        auto store = qelu::SongListManager::sharedInstance();
+        store->showSongListView(top->view(), 108);
+        ok = runner.runText("settle\nwait 1\n") == 0 && ok;
+        store->dismissSongListView();
+        auto page = std::make_shared<qelu::MyViewController>();
+        top->presentViewController(page, false);
+        ok = runner.runText("settle\nwait 1\n") == 0 && ok;
+        if (store->songlists().size() != 9 || !page->tile(8) || page->tile(9)) {
+            std::fprintf(stderr, "the personal page does not show nine lists\n");
+            ok = false;
+        }
     });
 
     double longest = 0, p99 = 0;

@@ -428,6 +428,7 @@ struct HttpEngine::Impl {
                 running.erase(it);
                 curl_multi_remove_handle(multi, t->easy);
                 t->finish(code);
+                if (code == CURLE_OK && t->spec.digest && t->spec.downloadPath.empty()) t->spec.digest(t->result);
                 auto fn = std::move(t->callbacks.done);
                 auto shared = std::make_shared<TransferResult>(std::move(t->result));
                 t->post([fn = std::move(fn), shared] { fn(*shared); });

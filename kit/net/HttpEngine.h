@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,8 @@ namespace kit {
 class Clock;
 class CookieStore;
 class RunLoop;
+
+struct TransferResult;
 
 struct TransferSpec {
     std::string url;
@@ -41,6 +44,9 @@ struct TransferSpec {
     // Every hop a redirect leads to must pass it before anything is sent there. Called on the
     // network thread: a pure function of the URL. None: any http or https hop.
     std::function<bool(std::string_view url)> redirectRule;
+    // Runs on the network thread once an answer held in memory is whole, so slow reading of a
+    // large body (parsing it) never holds up the main loop.
+    std::function<void(TransferResult&)> digest;
 };
 
 struct TransferResult {
@@ -57,6 +63,7 @@ struct TransferResult {
     // refused): the transfer stopped before it, and this names the hop's host, nothing more.
     bool redirectRefused = false;
     std::string refusedRedirectHost;
+    std::optional<Value> json; // the body as JSON, when the spec's digest read it
 };
 
 // Shared between the worker and the request that started the transfer.

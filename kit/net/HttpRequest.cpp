@@ -1,6 +1,7 @@
 #include "kit/net/HttpRequest.h"
 
 #include "kit/base/Config.h"
+#include "kit/base/Json.h"
 #include "kit/base/Log.h"
 #include "kit/base/Url.h"
 #include "kit/net/CookieStore.h"
@@ -236,6 +237,13 @@ void HttpRequest::startTransfer() {
     spec.userAgent = defaultUserAgent();
     spec.cookies = CookieStore::shared();
     spec.redirectRule = redirectRule_;
+    if (parsesJson_ && !isFileDownload())
+        spec.digest = [](TransferResult& result) {
+            std::string contentType;
+            for (const auto& [name, value] : result.headers)
+                if (iequals(name, "Content-Type")) contentType = value;
+            result.json = json::parse(decodeText(result.body, contentType));
+        };
     spec.post = method_ == HttpMethod::Post;
     if (!fileParts_.empty()) {
         for (const auto& [k, v] : formValues_)
@@ -340,6 +348,7 @@ void HttpRequest::transferDone(std::uint64_t seq, TransferResult& result) {
     status_ = result.status;
     responseHeaders_ = std::move(result.headers);
     body_ = std::move(result.body);
+    json_ = std::move(result.json);
     effectiveUrl_ = std::move(result.effectiveUrl);
     for (const auto& [name, value] : responseHeaders_) {
         if (iequals(name, "Set-Cookie")) {

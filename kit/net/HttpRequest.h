@@ -140,6 +140,11 @@ public:
     [[nodiscard]] const Data& responseData() const { return body_; }
     // The body as text: the charset of the Content-Type, else UTF-8, else ISO-8859-1.
     [[nodiscard]] std::string responseString() const;
+    // The body read as JSON on the network thread (setParsesJson): nothing when it is not
+    // exactly one JSON value. take… hands the value over without a copy.
+    void setParsesJson(bool on) { parsesJson_ = on; }
+    [[nodiscard]] const std::optional<Value>& responseJson() const { return json_; }
+    [[nodiscard]] std::optional<Value> takeResponseJson() { return std::exchange(json_, std::nullopt); }
     // The URL the answer came from after redirects.
     [[nodiscard]] const std::string& effectiveUrl() const { return effectiveUrl_; }
     [[nodiscard]] const HttpError& error() const { return error_; }
@@ -210,6 +215,8 @@ private:
     int status_ = 0;
     HttpHeaders responseHeaders_;
     Data body_;
+    bool parsesJson_ = false;
+    std::optional<Value> json_;
     std::string effectiveUrl_;
     HttpError error_;
 };

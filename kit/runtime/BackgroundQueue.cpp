@@ -1,6 +1,8 @@
 #include "kit/runtime/BackgroundQueue.h"
 
 #include "kit/base/Log.h"
+#include "kit/base/Shared.h"
+#include "kit/base/Value.h"
 #include "kit/runtime/RunLoop.h"
 
 #include <condition_variable>
@@ -120,6 +122,18 @@ void BackgroundQueue::waitUntilIdle() {
 std::size_t BackgroundQueue::pendingCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->items.size() + (state_->running ? 1 : 0);
+}
+
+namespace {
+struct ReleaseQueue : BackgroundQueue {
+    ReleaseQueue() : BackgroundQueue("release") {}
+};
+} // namespace
+
+void releaseInBackground(Value&& value) {
+    // The task holds the only reference: the worker may run it before this returns.
+    auto held = std::make_shared<Value>(std::move(value));
+    shared<ReleaseQueue>()->async([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace kit

@@ -13,6 +13,7 @@
 namespace kit {
 
 class RunLoop;
+class Value;
 
 class BackgroundQueue {
 public:
@@ -47,5 +48,10 @@ private:
     std::shared_ptr<State> state_;
     std::thread worker_;
 };
+
+// Lets go of `value` on a worker thread of its own: freeing a large tree (a parsed answer of
+// many thousand entries) would hold the main loop up about as long as building it did. Only for
+// plain data: nothing in it may own an object whose destructor must run on the main thread.
+void releaseInBackground(Value&& value);
 
 } // namespace kit

@@ -7,6 +7,7 @@
 #include "kit/base/Url.h"
 #include "kit/net/HttpRequest.h"
 #include "kit/net/RequestQueue.h"
+#include "kit/runtime/BackgroundQueue.h"
 #include "kit/services/Analytics.h"
 
 namespace qelu {
@@ -41,10 +42,14 @@ std::string onContentServer(std::string_view pathOrUrl) {
 // Reply keys join the information dictionary only where it has no entry of that name: a
 // server must not be able to change how its answer is routed ("protocol", "finalUrl", a
 // caller's objects).
-void mergeReplyKeys(kit::Dictionary& into, const std::optional<kit::Value>& reply) {
+void mergeReplyKeys(kit::Dictionary& into, std::optional<kit::Value>&& reply) {
     if (!reply || !reply->isDictionary()) return;
-    for (const auto& [key, value] : *reply->dictionary())
-        if (!into.count(key)) into.emplace(key, value);
+    for (auto& [key, value] : *reply->dictionary())
+        if (!into.count(key)) into.emplace(key, std::move(value));
+}
+
+bool isHtmlPage(std::string_view text) {
+    return text.size() >= 6 && text.substr(0, 6) == "<html>";
 }
 
 kit::Dictionary errorDictionary(const kit::Dictionary& info, int type) {
@@ -109,6 +114,7 @@ void ProtocolTools::send(std::string url, kit::Dictionary info, int tag, bool po
     if (post) request->setFormPost();
     request->setTag(tag);
     request->setTimeout(kTimeout);
+    request->setParsesJson(true);
     request->setUserInfo(std::move(info));
     requestQueue_->add(std::move(request));
 }
@@ -161,10 +167,15 @@ void ProtocolTools::requestWithProtocol(std::string_view url, const kit::Diction
 
 std::optional<ProtocolTools::Outcome> ProtocolTools::judgeReply(int tag, std::string_view text,
                                                                 const kit::Dictionary& info) {
-    if (text.size() >= 6 && text.substr(0, 6) == "<html>")
-        return Outcome{false, errorDictionary(info, NetworkResultServerError)};
+    const bool html = isHtmlPage(text);
+    return judgeParsedReply(tag, html, html ? std::nullopt : kit::json::parse(text), info);
+}
 
-    std::optional<kit::Value> parsed = kit::json::parse(text);
+std::optional<ProtocolTools::Outcome> ProtocolTools::judgeParsedReply(int tag, bool htmlPage,
+                                                                      std::optional<kit::Value> parsed,
+                                                                      const kit::Dictionary& info) {
+    if (htmlPage) return Outcome{false, errorDictionary(info, NetworkResultServerError)};
+
     auto success = [&] {
         Outcome o{true, info};
         if (parsed)
@@ -179,7 +190,7 @@ std::optional<ProtocolTools::Outcome> ProtocolTools::judgeReply(int tag, std::st
             const kit::Value* num = parsed->find("num");
             if (!num || !num->isNumber()) {
                 Outcome o{false, errorDictionary(info, NetworkResultNoData)};
-                mergeReplyKeys(o.dictionary, parsed);
+                mergeReplyKeys(o.dictionary, std::move(parsed));
                 return o;
             }
         }
@@ -191,7 +202,7 @@ std::optional<ProtocolTools::Outcome> ProtocolTools::judgeReply(int tag, std::st
         const kit::Value* totalCount = parsed ? parsed->find("totalCount") : nullptr;
         if ((errorcode && errorcode->intValue() != 1) || (ok && ok->intValue() != 1)) {
             Outcome o{false, errorDictionary(info, NetworkResultServerError)};
-            mergeReplyKeys(o.dictionary, parsed);
+            mergeReplyKeys(o.dictionary, std::move(parsed));
             return o;
         }
         if (totalCount && totalCount->intValue() == 0)
@@ -202,15 +213,28 @@ std::optional<ProtocolTools::Outcome> ProtocolTools::judgeReply(int tag, std::st
 }
 
 void ProtocolTools::requestFinished(kit::HttpRequest& request) {
-    // Routed by the request's own information, never by what the reply carried.
-    auto outcome = judgeReply(request.tag(), request.responseString(), request.userInfo());
+    // Routed by the request's own information, never by what the reply carried. The text was
+    // parsed on the network thread: however long, it costs the main loop nothing to read.
+    const kit::Data& body = request.responseData();
+    const bool html = isHtmlPage(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    const kit::Dictionary& info = request.userInfo();
+    auto outcome = judgeParsedReply(request.tag(), html, request.takeResponseJson(), info);
     if (!outcome) return;
-    auto d = delegate_.lock();
-    if (!d) return;
-    if (outcome->success)
-        d->protocolFinish(outcome->dictionary);
-    else
-        d->protocolError(outcome->dictionary);
+    // What the reply brought is plain data, let go off the loop once delivered (a large answer
+    // takes as long to free as to read); the caller's info may hold objects of the app.
+    std::vector<std::string> replyKeys;
+    for (const auto& [key, value] : outcome->dictionary)
+        if (!info.count(key)) replyKeys.push_back(key);
+    if (auto d = delegate_.lock()) {
+        // The delegate may release this instance, and the request with it: only locals after.
+        if (outcome->success)
+            d->protocolFinish(outcome->dictionary);
+        else
+            d->protocolError(outcome->dictionary);
+    }
+    for (const std::string& key : replyKeys)
+        if (auto it = outcome->dictionary.find(key); it != outcome->dictionary.end())
+            kit::releaseInBackground(std::move(it->second));
 }
 
 void ProtocolTools::requestFailed(kit::HttpRequest& request) {

@@ -103,6 +103,11 @@ public:
     };
     [[nodiscard]] static std::optional<Outcome> judgeReply(int tag, std::string_view text,
                                                            const kit::Dictionary& info);
+    // The same rules on a reply read beforehand: whether it is the web server's error page, and
+    // its text parsed (nothing when it is not JSON).
+    [[nodiscard]] static std::optional<Outcome> judgeParsedReply(int tag, bool htmlPage,
+                                                                 std::optional<kit::Value> parsed,
+                                                                 const kit::Dictionary& info);
 
 private:
     void initRequestQueue();

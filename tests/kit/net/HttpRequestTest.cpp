@@ -142,6 +142,32 @@ TEST_F(NetTest, TextDecodingGzipAndRedirects) {
     }
 }
 
+TEST_F(NetTest, AnAnswerAskedForAsJsonArrivesParsed) {
+    struct Case {
+        std::string path;
+        bool asks;
+        std::optional<kit::Value> json;
+    };
+    const std::vector<Case> cases = {
+        {"/json", true, kit::Value(kit::Dictionary{{"num", 2}, {"data", kit::Array{"歌单", "MV"}}})},
+        {"/json", false, std::nullopt},   // only when asked for
+        {"/chinese", true, std::nullopt}, // not JSON: nothing, the text stays readable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.asks ? " asked" : ""));
+        Outcome out;
+        auto r = watched(server_.url(c.path), out);
+        r->setParsesJson(c.asks);
+        r->start();
+        ASSERT_TRUE(until([&] { return out.total() == 1; }));
+        EXPECT_EQ(out.finished, 1);
+        EXPECT_EQ(r->responseJson(), c.json);
+        EXPECT_FALSE(r->responseString().empty());
+        EXPECT_EQ(r->takeResponseJson(), c.json);
+        EXPECT_EQ(r->responseJson(), std::nullopt) << "taken";
+    }
+}
+
 TEST_F(NetTest, InactivityTimeOutRunsOnTheKitClock) {
     Outcome out;
     auto r = watched(server_.url("/stall"), out);

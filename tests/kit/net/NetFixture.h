@@ -73,6 +73,9 @@ public:
         server_.Get("/chinese", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("歌单：周末的你", "text/plain");
         });
+        server_.Get("/json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"num":2,"data":["歌单","MV"]})", "application/json");
+        });
         server_.Get("/latin", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("caf\xE9", 4), "text/plain");
         });
