@@ -63,7 +63,8 @@ std::optional<Hop> redirectHop(const char* current, const std::string& location)
     Hop hop;
     bool ok = current && curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK;
     if (ok) hop.fromScheme = part(CURLUPART_SCHEME);
-    ok = ok && curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK;
+    ok = ok &&
+         curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK;
     if (ok) {
         hop.url = part(CURLUPART_URL);
         hop.scheme = part(CURLUPART_SCHEME);
@@ -257,8 +258,9 @@ struct Transfer {
         char* current = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
         const auto hop = redirectHop(current, *location);
-        const bool allowed = hop && (hop->scheme == "https" || (hop->scheme == "http" && hop->fromScheme != "https")) &&
-                             (!spec.redirectRule || spec.redirectRule(hop->url));
+        const bool allowed =
+            hop && (hop->scheme == "https" || (hop->scheme == "http" && hop->fromScheme != "https")) &&
+            (!spec.redirectRule || spec.redirectRule(hop->url));
         if (!allowed) {
             result.redirectRefused = true;
             result.refusedRedirectHost = hop ? hop->host : std::string();
@@ -428,7 +430,8 @@ struct HttpEngine::Impl {
                 running.erase(it);
                 curl_multi_remove_handle(multi, t->easy);
                 t->finish(code);
-                if (code == CURLE_OK && t->spec.digest && t->spec.downloadPath.empty()) t->spec.digest(t->result);
+                if (code == CURLE_OK && t->spec.digest && t->spec.downloadPath.empty())
+                    t->spec.digest(t->result);
                 auto fn = std::move(t->callbacks.done);
                 auto shared = std::make_shared<TransferResult>(std::move(t->result));
                 t->post([fn = std::move(fn), shared] { fn(*shared); });

@@ -40,7 +40,8 @@ public:
     // many of that order, and only those are read.
     [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value* array,
                                                             std::size_t limit = SIZE_MAX);
-    [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value& array, std::size_t limit = SIZE_MAX) {
+    [[nodiscard]] static std::vector<SongListPtr> songlists(const kit::Value& array,
+                                                            std::size_t limit = SIZE_MAX) {
         return songlists(&array, limit);
     }
     // The user's default list: id "-1", owned by the stored "userid" (pass the settings

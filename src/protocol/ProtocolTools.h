@@ -105,9 +105,8 @@ public:
                                                            const kit::Dictionary& info);
     // The same rules on a reply read beforehand: whether it is the web server's error page, and
     // its text parsed (nothing when it is not JSON).
-    [[nodiscard]] static std::optional<Outcome> judgeParsedReply(int tag, bool htmlPage,
-                                                                 std::optional<kit::Value> parsed,
-                                                                 const kit::Dictionary& info);
+    [[nodiscard]] static std::optional<Outcome>
+    judgeParsedReply(int tag, bool htmlPage, std::optional<kit::Value> parsed, const kit::Dictionary& info);
 
 private:
     void initRequestQueue();

@@ -33,8 +33,8 @@ bool writeSelfSignedCertificate(const std::string& certPath, const std::string& 
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -61,7 +61,9 @@ class TlsServer {
 public:
     TlsServer(const std::string& cert, const std::string& key) : server_(cert.c_str(), key.c_str()) {
         server_.set_keep_alive_timeout(1);
-        server_.Get("/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        server_.Get("/echo", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ok", "text/plain");
+        });
         auto redirectTo = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.get_param_value("code"));
             res.set_header("Location", req.get_param_value("to"));
@@ -70,7 +72,8 @@ public:
         server_.Post("/goto", redirectTo);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
     ~TlsServer() {
         server_.stop();
@@ -137,14 +140,17 @@ TEST_F(RedirectTest, HttpsNeverStepsDownAndARuleHoldsAtEveryHop) {
     const std::vector<Case> cases = {
         {"https GET 302 down to http", via(tls_->url("/goto"), 302, plainEcho), false, false, false},
         {"https POST 307 down to http", via(tls_->url("/goto"), 307, plainEcho), true, false, false},
-        {"https down to http with a rule that would pass it", via(tls_->url("/goto"), 301, plainEcho), false, true,
-         false},
+        {"https down to http with a rule that would pass it", via(tls_->url("/goto"), 301, plainEcho), false,
+         true, false},
         {"https to https", via(tls_->url("/goto"), 302, tls_->url("/echo")), false, false, true},
         {"http up to https", via(server_.url("/goto"), 302, tls_->url("/echo")), false, true, true},
         {"http to http", via(server_.url("/goto"), 307, server_.url("/echo")), true, false, true},
-        {"http to a hop the rule refuses", via(server_.url("/goto"), 307, "http://localhost:" + std::to_string(server_.port()) + "/echo?" + secret),
+        {"http to a hop the rule refuses",
+         via(server_.url("/goto"), 307,
+             "http://localhost:" + std::to_string(server_.port()) + "/echo?" + secret),
          true, true, false},
-        {"http to a hop the rule passes", via(server_.url("/goto"), 307, server_.url("/echo")), true, true, true},
+        {"http to a hop the rule passes", via(server_.url("/goto"), 307, server_.url("/echo")), true, true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

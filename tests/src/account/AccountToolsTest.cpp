@@ -11,8 +11,8 @@
 #include "kit/base/Url.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/HttpRequest.h"
-#include "src/protocol/Tools.h"
 #include "kit/services/QQClient.h"
+#include "src/protocol/Tools.h"
 
 #include "devserver/WeiboApi.h"
 
@@ -92,12 +92,25 @@ TEST_F(AccountToolsTest, ARedirectToAHostTheRuleRefusesTakesNothingThere) {
         std::vector<std::string> heard; // a refused captcha or name check is dropped
     };
     const std::vector<Case> cases = {
-        {"POST", "/t-signin2", 307, [&] { tools->protocolForLogin("listener1@qelulyrio.test", "secret1", "AB12"); },
+        {"POST",
+         "/t-signin2",
+         307,
+         [&] { tools->protocolForLogin("listener1@qelulyrio.test", "secret1", "AB12"); },
          {"loginSuccess {\"code\":\"-1\"}"}},
-        {"GET", "/ajax/showQeluCaptcha", 302, [&] { tools->checkAuthCodeWith("listener1@qelulyrio.test"); }, {}},
-        {"POST", "/sb/comQelu-reg", 308, [&] { tools->registerAccount("new@qelulyrio.test", "新人", "secret9", "ABCD"); },
+        {"GET",
+         "/ajax/showQeluCaptcha",
+         302,
+         [&] { tools->checkAuthCodeWith("listener1@qelulyrio.test"); },
+         {}},
+        {"POST",
+         "/sb/comQelu-reg",
+         308,
+         [&] { tools->registerAccount("new@qelulyrio.test", "新人", "secret9", "ABCD"); },
          {"registerResult {\"code\":-1140,\"message\":\"网络异常\"}"}},
-        {"POST", kBindPath, 301, [&] { tools->protocol_outerLogin("qzone", "ABC", "QQ用户"); },
+        {"POST",
+         kBindPath,
+         301,
+         [&] { tools->protocol_outerLogin("qzone", "ABC", "QQ用户"); },
          {"loginSuccess {\"code\":\"-1\"}"}},
     };
     for (const auto& c : cases) {
@@ -107,7 +120,8 @@ TEST_F(AccountToolsTest, ARedirectToAHostTheRuleRefusesTakesNothingThere) {
         const std::size_t before = sent(c.path);
         c.send();
         ASSERT_TRUE(untilSent(c.path, before + 1));
-        ASSERT_TRUE(until([&] { return elsewhere.reached() || kit::HttpEngine::shared()->activeTransferCount() == 0; }));
+        ASSERT_TRUE(until(
+            [&] { return elsewhere.reached() || kit::HttpEngine::shared()->activeTransferCount() == 0; }));
         env_->settle();
         EXPECT_FALSE(elsewhere.reached()) << "nothing of the request went to 0.0.0.0";
         EXPECT_EQ(recorder->calls, c.heard);

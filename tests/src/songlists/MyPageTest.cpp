@@ -184,7 +184,8 @@ TEST_F(MyPageTest, AnAnswerOf33000ListsBuildsNineTilesAndFillsTheNineSlots) {
     ASSERT_TRUE(env_->drainNetwork());
     ASSERT_EQ(ids(), newest);
     for (int i = 0; i < SongListManager::kSlotCount; ++i) {
-        auto name = std::dynamic_pointer_cast<Label>(store->slot(i)->viewWithTag(SongListManager::kNameLabelTag));
+        auto name =
+            std::dynamic_pointer_cast<Label>(store->slot(i)->viewWithTag(SongListManager::kNameLabelTag));
         ASSERT_TRUE(name);
         EXPECT_EQ(name->text(), store->songlists()[std::size_t(i)]->name.value_or("?"));
     }
