@@ -159,16 +159,15 @@ TEST_F(MyPageTest, OneTilePerListPlusTheAddTileAndTheCountLine) {
 TEST_F(MyPageTest, AnAnswerOf33000ListsBuildsNineTilesAndFillsTheNineSlots) {
     // The service keeps nine lists a user; this answer has 33,000 (newest first, default last).
     constexpr int kLists = 33000;
-    server_->withCatalogue([&](devserver::Catalogue& c) {
-        kit::Array described;
-        for (int i = kLists - 1; i >= 1; --i)
-            described.push_back(kit::Dictionary{{"id", std::to_string(100000 + i)},
-                                                {"songlist_name", "歌单" + std::to_string(i)},
-                                                {"is_share", 1}});
-        described.push_back(kit::Dictionary{{"id", "-1"}, {"songlist_name", "默认歌单"}, {"is_share", 1}});
-        if (!c.extras["songlists"].isDictionary()) c.extras["songlists"] = kit::Dictionary{};
-        c.extras["songlists"][me_] = std::move(described);
-    });
+    kit::Array lists;
+    lists.reserve(kLists);
+    for (int i = kLists - 1; i >= 1; --i)
+        lists.push_back(kit::Dictionary{
+            {"id", std::to_string(100000 + i)}, {"songlist_name", "歌单" + std::to_string(i)}, {"num", 1}});
+    lists.push_back(kit::Dictionary{{"id", "-1"}, {"songlist_name", "默认歌单"}, {"num", 1}});
+    kit::Value reply = devserver::okReply(kit::Value(std::move(lists)));
+    reply["songs_num"] = kLists;
+    server_->handle("get_song_list", [reply](const devserver::ApiRequest&) { return reply; });
     const std::vector<std::string> newest = {"-1",     "100001", "100002", "100003", "100004",
                                              "100005", "100006", "100007", "100008"};
     auto ids = [] {
