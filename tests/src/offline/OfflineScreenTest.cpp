@@ -5,6 +5,7 @@
 #include "tests/src/offline/OfflineScreenFixture.h"
 
 #include "src/player/VideoSource.h"
+#include "tests/support/InkHeight.h"
 
 #include "kit/base/Text.h"
 #include "kit/render/Painter.h"
@@ -450,6 +451,17 @@ TEST_F(OfflineScreenTest, ChooseAllMarksEveryRowAndDeleteTakesTheMarkedRecords) 
 }
 
 // ---- Pictures
+
+// The edit button, small as it is, reads as large as the tab titles beside it.
+TEST_F(OfflineScreenTest, TheEditButtonReadsAsLargeAsTheTabs) {
+    open();
+    const int edit = kit::ui::testing::inkHeight(*offline_->editButton());
+    for (const auto& tab : {offline_->downloadingButton(), offline_->downloadedButton()}) {
+        const int height = kit::ui::testing::inkHeight(*tab);
+        ASSERT_GT(height, 0);
+        EXPECT_GE(edit, 0.8 * height);
+    }
+}
 
 // Both tabs drawn headless, for a look: written to $QELU_OFFLINE_SHOTS when set, else into
 // the test's home.
