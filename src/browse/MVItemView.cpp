@@ -81,8 +81,6 @@ const Color kTitleColor = Color::rgb255(232, 227, 211);
 const Color kSingerColor = Color::rgb255(255, 90, 0);
 constexpr double kCaptionWidthShare = 0.8;
 constexpr double kCaptionGap = 28;
-constexpr double kTitleX = 14;
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 double measuredWidth(const std::optional<std::string>& text, const Font& font) {
     if (!text || text->empty()) return 0;
@@ -152,26 +150,18 @@ void MVItemView::freshLable(const std::optional<std::string>& title,
                             const std::optional<std::string>& singer) {
     const double w = button_->frame().width();
     const Font font = Font::named("STHeitiSC-Medium", 16);
-    const double titleMeasured = measuredWidth(title, font);
-    const double titleWidth = std::min(titleMeasured, kCaptionWidthShare * w);
+    const double titleWidth = std::min(measuredWidth(title, font), kCaptionWidthShare * w);
     const double y = leftL_->frame().y();
-    leftL_->setFrame({kTitleX, y, titleWidth, 16});
+    leftL_->setFrame({14, y, titleWidth, 16});
     leftL_->setText(title.value_or(""));
     leftL_->setFont(font);
 
-    // The title has the caption first; the singer may use the rest of the caption bar up to
-    // the inset the title keeps at its left end. Stopping it at 0.8 of the width cut short
-    // names to a bare "…" beside an empty fifth of the bar.
-    const Rect bar = maskView_ ? maskView_->frame() : button_->frame();
-    const double singerRoom = bar.maxX() - (kTitleX - bar.x()) - titleWidth - kCaptionGap;
-    const double singerWidth = std::min(measuredWidth(singer, font), singerRoom);
+    const double singerWidth =
+        std::min(measuredWidth(singer, font), kCaptionWidthShare * w - titleWidth - kCaptionGap);
+    rightL_->setHidden(singerWidth <= 0);
     rightL_->setFrame({titleWidth + kCaptionGap, y, singerWidth, 16});
     rightL_->setText(singer ? std::string(kit::text::trim(*singer)) : std::string());
     rightL_->setFont(font);
-    // A cut title fills the caption; a singer cut down to the ellipsis alone tells nothing.
-    const auto shown = rightL_->currentLayout();
-    const bool onlyEllipsis = !shown.lines.empty() && shown.lines.front().text == kEllipsis;
-    rightL_->setHidden(singerWidth <= 0 || titleMeasured > titleWidth || onlyEllipsis);
 }
 
 void MVItemView::showPicture(const std::shared_ptr<const Image>& image) {

@@ -31,8 +31,7 @@ public:
     [[nodiscard]] std::string className() const override { return "MVItemView"; }
 
     // The caption: title cut at 0.8 x the button width, the singer (trimmed) after it in what
-    // is left of the caption bar, hidden when the title was cut or no more than "…" would
-    // show. A missing text counts as width 0.
+    // is left, hidden when nothing is left. A missing text counts as width 0.
     void freshLable(const std::optional<std::string>& title, const std::optional<std::string>& singer);
     // The MV picture now: from the cache (memory, then disk) or loaded, with the type's
     // placeholder until it arrives.

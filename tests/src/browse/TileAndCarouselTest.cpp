@@ -99,40 +99,6 @@ TEST(MVItemViewCaption, LongTitleIsCutAndHidesTheSingerUntilAShortOneComes) {
     EXPECT_TRUE(t.rightL()->isHidden());
 }
 
-// Captions seen on the home page, the grids and the no-result panel: a singer that fits in the
-// caption bar after its title shows whole, inside the bar; one that would shrink to "…" alone
-// is hidden.
-TEST(MVItemViewCaption, TheSingerUsesTheCaptionBarAndNeverShowsABareEllipsis) {
-    struct Case {
-        int type;
-        Rect host;
-        const char* title;
-        const char* singer;
-        bool shown;
-    };
-    const Case cases[] = {
-        {3, {0, 0, 156, 148}, "风中情书", "程晓岚", true},
-        {3, {0, 0, 156, 148}, "星空之城之外", "乔南风", false},
-        {1, {0, 0, 324, 201}, "Slow Tide(MV版)", "Theo Marlowe", true},
-        {2, {0, 0, 324, 146}, "Quiet Engines", "Theo Harrow", true},
-        {4, {0, 0, 244, 151}, "海边之城(官方版)", "宋雨桐", true},
-        {4, {0, 0, 244, 151}, "旧时光情书(MV版)", "岑知秋", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.title) + " / " + c.singer);
-        MVItemView t(c.host, c.type);
-        t.freshLable(std::string(c.title), std::string(c.singer));
-        EXPECT_FALSE(t.leftL()->currentLayout().truncated);
-        EXPECT_EQ(t.rightL()->isHidden(), !c.shown);
-        if (!c.shown) continue;
-        const auto singer = t.rightL()->currentLayout();
-        ASSERT_EQ(singer.lines.size(), 1u);
-        EXPECT_EQ(singer.lines.front().text, c.singer);
-        EXPECT_FALSE(singer.truncated);
-        EXPECT_LE(t.rightL()->frame().maxX(), t.maskView()->frame().maxX() - 12);
-    }
-}
-
 TEST(MVItemViewCopy, CopiesFrameAndTypeOnly) {
     MVItemView t({688, 178, 324, 146}, 2);
     t.setIndex(5);
