@@ -97,6 +97,12 @@ protected:
             if (auto t = find<T>(v)) return t;
         return nullptr;
     }
+    // The toast showing on the page ("" when none).
+    [[nodiscard]] std::string pageToast() const {
+        for (const auto& hud : ProgressHUD::allHUDsForView(*page_->view()))
+            if (hud->isShowing() && hud->passThroughTouches) return hud->labelText();
+        return "";
+    }
     [[nodiscard]] std::string progress() const {
         for (const auto& hud : ProgressHUD::allHUDsForView(*page_->songListContentView()))
             if (hud->isShowing()) return hud->labelText();
@@ -232,6 +238,12 @@ TEST_F(MyPageTest, ACoverOpensItsListAndTheBackButtonCloses) {
     page_->showSongListDetail(1003);
     page_->showSongListDetail(999);
     EXPECT_EQ(page_->presentedViewController(), nullptr);
+    // Without a network a cover opens nothing and says why.
+    kit::Reachability::shared()->setForcedStatus(0);
+    tap(*page_->tile(1)->itemButton);
+    EXPECT_EQ(page_->presentedViewController(), nullptr);
+    EXPECT_EQ(pageToast(), kit::localizedString("nonetwork"));
+    kit::Reachability::shared()->setForcedStatus(2);
     tap(*page_->backButton());
     TouchDriver::wait(0.6);
     EXPECT_EQ(root_->presentedViewController(), nullptr);
