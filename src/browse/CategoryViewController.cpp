@@ -199,7 +199,7 @@ void CategoryViewController::viewWillAppear(bool) {
     addNotification();
     view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
-    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
+    SongListManager::sharedInstance()->getSongListsIfMissing();
     // Pages cancelled as the page went away give no answer ever: ask again.
     categorySV_->askAgainOnReturn();
 }
