@@ -9,8 +9,8 @@
 // page that fails is asked again when scrolling stops or the app becomes active; a later page
 // of either list cancelled when the host leaves is asked again when the host shows again.
 // The first page of a category list is kept in the user defaults and shown when page 1 can't
-// be had. Taps, long presses and the end of every request go to
-// the host through CategoryScrollViewDelegate1.
+// be had. Taps, long presses and the end of every request go to the host through
+// CategoryScrollViewDelegate1.
 //
 // Starting a list over (page 1: new filters, a new keyword, a refresh) cancels what the list
 // still waits for, so an answer for an earlier list never lands in the new one.
