@@ -56,8 +56,8 @@ void post(const char* name, const void* object) {
     kit::NotificationCenter::defaultCenter().post(name, object);
 }
 
-// ---- Steps that create objects of areas still to come. Each is a named place the
-// start-up and life-cycle code calls; it does nothing until its area lands.
+// ---- Steps of the start-up and life-cycle code, each a named place that hands the work to
+// the area it belongs to.
 
 // The root page controller; its pages come once it is the window's root (its view, and so
 // its set-up, is loaded then, before the pages exist).

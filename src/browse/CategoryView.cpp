@@ -171,13 +171,23 @@ void CategoryView::getFocusData(int p) {
 }
 
 void CategoryView::cancleRequest() {
+    // A cancelled request never answers: unless it is remembered here, its rows stay blank for
+    // the life of the list.
     for (int p : inFlight_) {
         if (p == 1)
             firstPageCancelled_ = true;
-        else if (categoryScrollViewType_ == kTypeCategory)
+        else
             failed_.insert(p);
     }
     dropRequests();
+}
+
+void CategoryView::askAgainOnReturn() {
+    if (firstPageCancelled_) {
+        addMVItemViewWithPage(1);
+        return;
+    }
+    retryFailedPages();
 }
 
 // ---- Answers
@@ -379,6 +389,10 @@ void CategoryView::vScrollViewDidEndDragging(ScrollView& scrollView, bool) {
 
 void CategoryView::downloadImage(ScrollView&) {
     loadImagesForOnscreenRows();
+    retryFailedPages();
+}
+
+void CategoryView::retryFailedPages() {
     // A page still on its way is not asked for twice.
     for (int p : std::vector<int>(failed_.begin(), failed_.end()))
         if (!inFlight_.contains(p)) getFocusData(p);

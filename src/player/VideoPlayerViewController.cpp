@@ -237,7 +237,7 @@ void VideoPlayerViewController::viewDidAppear(bool /*animated*/) {
         startPlaying();
     else
         scheduleCheckVideo();
-    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
+    SongListManager::sharedInstance()->getSongListsIfMissing();
     if (!isLoadingViewShown()) autoHideControlPanel();
 }
 

@@ -88,6 +88,13 @@ void SongListManager::doGetAllSongList() {
     send(kGetSongList, kit::Params{{"user_id", signedInUser()}});
 }
 
+void SongListManager::getSongListsIfMissing() {
+    if (!songlists_.empty()) return;
+    const auto user = signedInUser();
+    if (!user || user->stringWithObject().value_or("").empty()) return;
+    doGetAllSongList();
+}
+
 void SongListManager::doCreateSongList(const std::string& name) {
     send(kCreateSongList, kit::Params{{"user_id", signedInUser()}, {"songlist_name", kit::Value(name)}});
 }
