@@ -66,7 +66,7 @@ inline constexpr double kPlayThroughThreshold = 5;
 struct MovieFrameStatistics {
     std::uint64_t shown = 0;   // frames drawn into the view's picture
     std::uint64_t dropped = 0; // frames mpv dropped to keep up with the sound
-    double convertSeconds = 0; // wall time spent scaling and converting frames for the view
+    double convertSeconds = 0; // CPU time spent scaling and converting frames for the view
 };
 
 class MoviePlayer {
