@@ -95,7 +95,9 @@ public:
     static void setDefaultBackend(MovieBackend backend);
     [[nodiscard]] static MovieBackend defaultBackend();
     // mpv's audio output for players made from now on: "null" (no sound: headless, tests, the
-    // default) or "auto" (whatever the system has: PulseAudio, PipeWire, ALSA).
+    // default) or "auto": what this machine has (a PulseAudio server, PipeWire's included, else
+    // ALSA, else none), looked for once when the first player is made (see AudioOutput.h).
+    // audioOutput() gives the output chosen.
     static void setAudioOutput(std::string output);
     [[nodiscard]] static std::string audioOutput();
     // Players of the Mpv backend alive now (the headless host lets real time pass for them).
