@@ -1,14 +1,14 @@
 // playback: 60 s of an MV's largest quality played headless at normal speed over the
-// devserver by the movie player's real backend, each new frame drawn into the full-screen
-// window the way the desktop host draws it (its painter, its surface kept between frames); beside it, in the same run, `ffmpeg -i <same URL>
-// -f null -` on the same file: the decode floor, what decoding alone costs.
-// Then 100 players opened one after another in the same process, each closed once its first
-// picture is on screen, as a user going from MV to MV does: what the process keeps afterwards.
+// devserver by the movie player's real backend, each new frame drawn into a full-screen window
+// the way the desktop host draws it (its painter, its surface kept between frames); beside it,
+// in the same run, `ffmpeg -i <same URL> -f null -` on the same file: the decode floor, what
+// decoding alone costs. Then 100 players opened one after another in the same process, each
+// closed once its first picture is on screen, as a user going from MV to MV does.
 // Goals: no dropped frames, CPU at most 3x the decode floor (scaling and drawing on top of
 // decoding), peak RSS under 250 MB, also after the openings. The last line sums it up.
 //
-//   build/bench/bench/playback                          # 60 s
-//   QELU_BENCH_SECONDS=10 QELU_BENCH_OPENINGS=10 build/bench/bench/playback    # a quick run
+//   build/bench/bench/playback                                               # 60 s, 100 openings
+//   QELU_BENCH_SECONDS=10 QELU_BENCH_OPENINGS=10 build/bench/bench/playback  # a quick run
 
 #include "devserver/Server.h"
 
@@ -25,12 +25,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>

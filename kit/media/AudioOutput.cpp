@@ -48,8 +48,10 @@ AudioOutputProbe systemAudioOutputProbe() {
     AudioOutputProbe probe;
     probe.pulseServer = environment("PULSE_SERVER");
     // Where libpulse itself looks, in its order.
-    if (auto dir = environment("PULSE_RUNTIME_PATH"); !dir.empty()) probe.pulseSockets.push_back(dir + "/native");
-    if (auto dir = environment("XDG_RUNTIME_DIR"); !dir.empty()) probe.pulseSockets.push_back(dir + "/pulse/native");
+    if (auto dir = environment("PULSE_RUNTIME_PATH"); !dir.empty())
+        probe.pulseSockets.push_back(dir + "/native");
+    if (auto dir = environment("XDG_RUNTIME_DIR"); !dir.empty())
+        probe.pulseSockets.push_back(dir + "/pulse/native");
     probe.pulseSockets.push_back("/run/user/" + std::to_string(::getuid()) + "/pulse/native");
     if (auto home = environment("HOME"); !home.empty()) {
         std::ifstream machine("/etc/machine-id");

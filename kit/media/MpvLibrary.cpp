@@ -22,7 +22,8 @@ const MpvLibrary* mpvLibrary() {
         void* module = dlopen(QELU_MPV_MODULE, RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             const char* why = dlerror();
-            logError("media", std::string("cannot load the playback module: ") + (why ? why : QELU_MPV_MODULE));
+            logError("media",
+                     std::string("cannot load the playback module: ") + (why ? why : QELU_MPV_MODULE));
             return static_cast<const MpvLibrary*>(nullptr);
         }
         auto entry = reinterpret_cast<MpvLibraryEntry>(dlsym(module, kMpvLibraryEntry));

@@ -8,7 +8,6 @@
 #include "kit/ui/Graphics.h"
 #include "kit/ui/Image.h"
 
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -47,8 +46,10 @@ double threadCpuSeconds() {
 void fillAround(ui::GraphicsContext& context, const ui::Rect& b, const ui::Rect& picture) {
     const ui::Color black = ui::Color::black();
     if (picture.y() > b.y()) context.fillRect({b.x(), b.y(), b.width(), picture.y() - b.y()}, black);
-    if (picture.maxY() < b.maxY()) context.fillRect({b.x(), picture.maxY(), b.width(), b.maxY() - picture.maxY()}, black);
-    if (picture.x() > b.x()) context.fillRect({b.x(), picture.y(), picture.x() - b.x(), picture.height()}, black);
+    if (picture.maxY() < b.maxY())
+        context.fillRect({b.x(), picture.maxY(), b.width(), b.maxY() - picture.maxY()}, black);
+    if (picture.x() > b.x())
+        context.fillRect({b.x(), picture.y(), picture.x() - b.x(), picture.height()}, black);
     if (picture.maxX() < b.maxX())
         context.fillRect({picture.maxX(), picture.y(), b.maxX() - picture.maxX(), picture.height()}, black);
 }
@@ -126,7 +127,8 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
         // (one per core and one more) costs each player tens of megabytes and CPU in handing
         // frames between threads.
         {"vd-lavc-threads", "1"},
-        // mpv's built-in scripts each start a Lua interpreter and thread per player; we use none.
+        // mpv's built-in scripts each start a Lua interpreter and thread per player, and its
+        // on-screen display and subtitles cost work on every frame: we show none of them.
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
@@ -134,7 +136,8 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
         {"sid", "no"},
     };
     for (const auto& [name, value] : options)
-        if (!(name == std::string("ao") && value == "auto")) lib_->mpv_set_option_string(mpv_, name, value.c_str());
+        if (!(name == std::string("ao") && value == "auto"))
+            lib_->mpv_set_option_string(mpv_, name, value.c_str());
     if (lib_->mpv_initialize(mpv_) < 0) {
         logError("media", "cannot start mpv");
         lib_->mpv_terminate_destroy(mpv_);
@@ -171,8 +174,8 @@ MpvMovie::~MpvMovie() {
         lib_->mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
         // Waits for mpv's threads: after this no callback can come.
         lib_->mpv_terminate_destroy(mpv_);
-        // What mpv's threads freed stays in glibc's per-thread arenas, which no new thread may
-        // ever reuse; a clip closed gives it back to the system.
+        // glibc keeps what mpv's threads freed for the process; a clip closed gives the free
+        // pages back to the system.
         malloc_trim(0);
     }
 }
@@ -363,8 +366,9 @@ void MpvMovie::handle(const mpv_event& e) {
         if (end->reason != MPV_END_FILE_REASON_ERROR && end->reason != MPV_END_FILE_REASON_EOF) break;
         if ((!loading_ && !prepared_) || startsSeen_ != loadsIssued_ || end->playlist_entry_id != entry_) break;
         if (end->reason == MPV_END_FILE_REASON_ERROR || !prepared_) {
-            logWarning("media", "cannot play " + player_.url_ + ": " +
-                                    (end->error < 0 ? lib_->mpv_error_string(end->error) : "no playable stream"));
+            logWarning("media",
+                       "cannot play " + player_.url_ + ": " +
+                           (end->error < 0 ? lib_->mpv_error_string(end->error) : "no playable stream"));
             loading_ = false;
             finish(int(MovieFinishReason::PlaybackError));
         } else if (!ended_) {
