@@ -92,6 +92,11 @@ public:
         cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_transform(cr_, &m);
     }
+    [[nodiscard]] AffineTransform deviceTransform() const override {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    }
     void clipToRect(const Rect& r) override {
         cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
         cairo_clip(cr_);
@@ -508,10 +513,15 @@ bool Painter::renderWindow(ui::Window& window, bool force) {
     // another frame rather than being lost.
     generation_ = ui::renderGeneration();
     cairo_t* cr = makeContext(surface_->surface.get(), scale_);
-    // The window's own background covers everything; clear first so a clear window stays clear.
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // Clear first so a clear window stays clear; a window whose own background covers every
+    // pixel needs no clearing (a full-screen pass saved on every frame of a movie).
+    const Color bg = window.presentationBackgroundColor();
+    const bool covered = !bg.patternImage && bg.alpha >= 1 && window.layer().cornerRadius() <= 0;
+    if (!covered) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     CairoContext ctx(cr, surface_->text);
     TreeDrawer drawer(cr, ctx);
     // The window is the root: its frame is the screen.
