@@ -155,7 +155,7 @@ private:
     // nothing would show.
     bool setSource(const Color& c) {
         if (c.patternImage) {
-            const auto& px = c.patternImage->pixels();
+            const auto px = c.patternImage->pixelsToDraw({});
             auto s = px ? surfaceFor(*px) : nullptr;
             if (!s || alpha_ <= 0) return false;
             cairo_pattern_t* p = cairo_pattern_create_for_surface(s.get());
@@ -217,15 +217,27 @@ private:
 };
 
 void CairoContext::drawImage(const ui::Image& image, const Rect& r) {
-    const auto& px = image.pixels();
     // A missing picture shows nothing, as a nil image would.
-    if (!px || image.isPlaceholder() || alpha_ <= 0 || r.width() <= 0 || r.height() <= 0) return;
-    auto s = surfaceFor(*px);
-    if (!s) return;
-    const double scale = image.scale() > 0 ? image.scale() : 1;
-    const double pw = px->width, ph = px->height;
+    if (image.isPlaceholder() || alpha_ <= 0 || r.width() <= 0 || r.height() <= 0) return;
     const bool tile = image.resizingMode() == ui::ImageResizingMode::Tile;
     const ui::EdgeInsets caps = image.capInsets();
+    // A whole picture needs no more pixels than the screen's it covers; a nine-part or tiled one
+    // keeps its own.
+    Size drawn;
+    if (caps.isZero() && !tile) {
+        double wx = r.width(), wy = 0, hx = 0, hy = r.height();
+        cairo_user_to_device_distance(cr_, &wx, &wy);
+        cairo_user_to_device_distance(cr_, &hx, &hy);
+        drawn = {std::hypot(wx, wy), std::hypot(hx, hy)};
+    }
+    const auto px = image.pixelsToDraw(drawn);
+    if (!px) return;
+    auto s = surfaceFor(*px);
+    if (!s) return;
+    const Size points = image.size();
+    // Pixels a point as decoded: a picture read when drawn may have fewer than its files.
+    const double scale = points.width > 0 ? px->width / points.width : image.scale() > 0 ? image.scale() : 1;
+    const double pw = px->width, ph = px->height;
     if (caps.isZero()) {
         drawPart(s.get(), 0, 0, pw, ph, r, tile, scale);
         return;
@@ -389,8 +401,9 @@ public:
         }
         if (auto* iv = dynamic_cast<ui::ImageView*>(&v); iv && iv->isAnimating()) sawMotion = true;
         if (auto* tf = dynamic_cast<ui::TextField*>(&v); tf && tf->isEditing()) drawCaret(*tf);
-        for (const auto& s : v.subviews())
-            drawView(*s);
+        const auto& subviews = v.subviews();
+        for (std::size_t i = firstShown(subviews); i < subviews.size(); ++i)
+            drawView(*subviews[i]);
         ctx_.restore();
         if (layer.borderWidth() > 0) {
             const double w = layer.borderWidth();
@@ -441,6 +454,27 @@ private:
         const double pad = v.layer().borderWidth() + 1;
         return frameInParent.maxX() + pad >= x0 && frameInParent.minX() - pad <= x1 &&
                frameInParent.maxY() + pad >= y0 && frameInParent.minY() - pad <= y1;
+    }
+    // Index of the last subview that paints all that can still show opaquely: those beneath it
+    // never show (the first-run guide over the home page), so they are not drawn at all.
+    std::size_t firstShown(const std::vector<std::shared_ptr<ui::View>>& subviews) const {
+        if (subviews.size() < 2) return 0;
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+        for (std::size_t i = subviews.size(); i-- > 1;) {
+            const ui::View& s = *subviews[i];
+            if (s.isHidden() || s.presentationAlpha() < 1 || !s.presentationTransform().isIdentity() ||
+                s.layer().cornerRadius() > 0)
+                continue;
+            const Color bg = s.presentationBackgroundColor();
+            if (bg.alpha < 1 || bg.patternImage) continue;
+            const Rect f = s.presentationFrame();
+            if (f.minX() > x0 || f.minY() > y0 || f.maxX() < x1 || f.maxY() < y1) continue;
+            // A transition shows the look it started from, which may not be opaque.
+            if (!s.layer().activeTransitions().empty()) continue;
+            return i;
+        }
+        return 0;
     }
     static bool hasVisibleSubviews(const ui::View& v) {
         return std::any_of(v.subviews().begin(), v.subviews().end(),

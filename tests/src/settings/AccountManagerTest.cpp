@@ -192,3 +192,46 @@ TEST_F(AccountManagerTest, ALongPressOnQQOrOnAServiceNotConnectedDoesNothing) {
 
 } // namespace
 } // namespace settings_test
+
+namespace settings_test {
+namespace {
+
+TEST_F(AccountManagerTest, AnAvatarInThePictureCacheIsNotFetchedAgain) {
+    logInUser();
+    const std::string path = "/pic/1001.png";
+    StorageTools::saveValueWithKey("ufaceurl", kit::Value(server_->baseUrl() + path));
+    auto fetches = [&] { return server_->requests(path).size(); };
+    openPage();
+    ASSERT_TRUE(until([&] { return account().iconIV()->image()->name() != "avatar"; })) << "the avatar loads";
+    ASSERT_EQ(fetches(), 1u);
+    // A sign-in rebuilds the panel; so does every later visit to the page, and a memory warning
+    // leaves the copy on disk.
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"signed in", [&] { kit::NotificationCenter::defaultCenter().post("loginSuccess"); }},
+        {"page again",
+         [&] {
+             closePage();
+             openPage();
+         }},
+        {"memory warning",
+         [&] {
+             kit::Application::shared().memoryWarning();
+             closePage();
+             openPage();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(idle());
+        EXPECT_NE(account().iconIV()->image()->name(), "avatar");
+        EXPECT_EQ(fetches(), 1u);
+    }
+}
+
+} // namespace
+} // namespace settings_test
