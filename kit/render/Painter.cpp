@@ -278,15 +278,23 @@ void CairoContext::drawImage(const ui::Image& image, const Rect& r) {
 // to where the new look starts.
 Point windowEdge(const std::string& subtype) {
     Point portrait;
-    if (subtype == "fromTop") portrait = {0, 1};
-    else if (subtype == "fromBottom") portrait = {0, -1};
-    else if (subtype == "fromLeft") portrait = {-1, 0};
-    else if (subtype == "fromRight") portrait = {1, 0};
-    else return {1, 0}; // no side named: from the window's right
+    if (subtype == "fromTop")
+        portrait = {0, 1};
+    else if (subtype == "fromBottom")
+        portrait = {0, -1};
+    else if (subtype == "fromLeft")
+        portrait = {-1, 0};
+    else if (subtype == "fromRight")
+        portrait = {1, 0};
+    else
+        return {1, 0}; // no side named: from the window's right
     switch (Device::current().interfaceOrientation()) {
-    case InterfaceOrientationLandscapeRight: return {portrait.y, -portrait.x};
-    case InterfaceOrientationLandscapeLeft: return {-portrait.y, portrait.x};
-    default: return portrait;
+    case InterfaceOrientationLandscapeRight:
+        return {portrait.y, -portrait.x};
+    case InterfaceOrientationLandscapeLeft:
+        return {-portrait.y, portrait.x};
+    default:
+        return portrait;
     }
 }
 
@@ -451,9 +459,11 @@ private:
         if (!v.subviews().empty() && !v.clipsToBounds()) return true; // subviews may draw outside
         double x0, y0, x1, y1;
         cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
-        const double pad = v.layer().borderWidth() + 1;
-        return frameInParent.maxX() + pad >= x0 && frameInParent.minX() - pad <= x1 &&
-               frameInParent.maxY() + pad >= y0 && frameInParent.minY() - pad <= y1;
+        // A border's antialiased edge may reach a little outside; a plain view that only
+        // touches the clip's edge (the pager's next page) paints nothing inside it.
+        const double pad = v.layer().borderWidth() > 0 ? v.layer().borderWidth() + 1 : 0;
+        return frameInParent.maxX() + pad > x0 && frameInParent.minX() - pad < x1 &&
+               frameInParent.maxY() + pad > y0 && frameInParent.minY() - pad < y1;
     }
     // Index of the last subview that paints all that can still show opaquely: those beneath it
     // never show (the first-run guide over the home page), so they are not drawn at all.
@@ -582,16 +592,22 @@ ui::PixelBuffer Painter::renderView(ui::View& view, double scale) {
     scale = scale == 2 ? 2 : 1;
     view.layoutIfNeeded();
     const Rect pb = view.presentationBounds();
-    const int w = std::max(1, int(std::lround(pb.width() * scale)));
-    const int h = std::max(1, int(std::lround(pb.height() * scale)));
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    // Drawn straight into the buffer handed back: a transition's snapshot is a whole screen.
+    ui::PixelBuffer out;
+    out.width = std::max(1, int(std::lround(pb.width() * scale)));
+    out.height = std::max(1, int(std::lround(pb.height() * scale)));
+    out.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, out.width);
+    out.bytes.assign(std::size_t(out.stride) * std::size_t(out.height), 0);
+    SurfacePtr surface(cairo_image_surface_create_for_data(out.bytes.data(), CAIRO_FORMAT_ARGB32, out.width,
+                                                           out.height, out.stride));
     TextDrawing text;
     cairo_t* cr = makeContext(surface.get(), scale);
     CairoContext ctx(cr, text);
     TreeDrawer drawer(cr, ctx);
     drawer.drawBody(view, pb);
     cairo_destroy(cr);
-    return copyOut(surface.get());
+    cairo_surface_finish(surface.get());
+    return out;
 }
 
 } // namespace kit::render

@@ -49,6 +49,7 @@ struct DeferredPixels {
         Size pixels;
     };
     std::vector<File> files; // fewest pixels first
+    bool whole = false;      // always read whole: a named picture is shared by views of any size
     std::shared_ptr<const PixelBuffer> decoded;
     bool full = false; // `decoded` is the largest file at its own size: nothing sharper to read
 
@@ -115,7 +116,8 @@ std::shared_ptr<PixelBuffer> scaledToFit(std::shared_ptr<PixelBuffer> full, std:
     out->opaque = full->opaque;
     out->stride = cairo_format_stride_for_width(format, w);
     out->bytes.resize(std::size_t(out->stride) * std::size_t(h));
-    cairo_surface_t* src = cairo_image_surface_create_for_data(full->bytes.data(), format, sw, sh, full->stride);
+    cairo_surface_t* src =
+        cairo_image_surface_create_for_data(full->bytes.data(), format, sw, sh, full->stride);
     cairo_surface_t* dst = cairo_image_surface_create_for_data(out->bytes.data(), format, w, h, out->stride);
     cairo_t* cr = cairo_create(dst);
     cairo_scale(cr, double(w) / sw, double(h) / sh);
@@ -161,8 +163,8 @@ std::shared_ptr<PixelBuffer> finishPng(png_image& png) {
                 const std::uint32_t a = v >> 24;
                 if (a == 255) continue;
                 v = a == 0 ? 0
-                           : a << 24 | premultiply(v >> 16 & 0xFF, a) << 16 | premultiply(v >> 8 & 0xFF, a) << 8 |
-                                 premultiply(v & 0xFF, a);
+                           : a << 24 | premultiply(v >> 16 & 0xFF, a) << 16 |
+                                 premultiply(v >> 8 & 0xFF, a) << 8 | premultiply(v & 0xFF, a);
                 std::memcpy(row + std::size_t(x) * 4, &v, 4);
             }
         }
@@ -194,8 +196,8 @@ std::optional<Size> pngFileSize(const std::string& path) {
         std::memcmp(head + 12, "IHDR", 4) != 0)
         return std::nullopt;
     auto word = [&](int at) {
-        return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
-               std::uint32_t(head[at + 3]);
+        return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 |
+               std::uint32_t(head[at + 2]) << 8 | std::uint32_t(head[at + 3]);
     };
     const std::uint32_t w = word(16), h = word(20);
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return std::nullopt;
@@ -275,9 +277,14 @@ std::shared_ptr<Image> Image::named(std::string_view name) {
         const std::vector<std::pair<std::string, double>> order =
             preferred >= 2 ? std::vector<std::pair<std::string, double>>{{two, 2}, {one, 1}}
                            : std::vector<std::pair<std::string, double>>{{one, 1}, {two, 2}};
+        // Only the header now: most named pictures of a launch belong to views not drawn yet.
         for (const auto& [path, scale] : order) {
-            if (auto buf = decodePngFile(path)) {
-                img = ImageAccess::make(std::move(buf), scale, base, false);
+            if (auto size = pngFileSize(path)) {
+                auto deferred = std::make_shared<DeferredPixels>();
+                deferred->files.push_back({path, scale, *size});
+                deferred->whole = true;
+                img = ImageAccess::make(nullptr, scale, base, false);
+                img->deferred_ = std::move(deferred);
                 break;
             }
         }
@@ -305,7 +312,8 @@ std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, d
     return ImageAccess::make(std::move(buf), scale, {}, false);
 }
 
-std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, Size drawn, double screenScale) {
+std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, Size drawn,
+                                       double screenScale) {
     const double ss = screenScale > 0 ? screenScale : 1;
     auto full = decodePng(bytes);
     if (!full) return nullptr;
@@ -335,9 +343,12 @@ std::shared_ptr<Image> Image::fromFilesWhenDrawn(const std::string& base) {
 }
 
 std::shared_ptr<const PixelBuffer> DeferredPixels::toDraw(Size drawn) {
+    if (whole) drawn = {};
     const bool sized = drawn.width > 0 && drawn.height > 0;
     // Half a pixel short still covers: the drawn size is a product of doubles.
-    auto covers = [&](Size have) { return have.width + 0.5 >= drawn.width && have.height + 0.5 >= drawn.height; };
+    auto covers = [&](Size have) {
+        return have.width + 0.5 >= drawn.width && have.height + 0.5 >= drawn.height;
+    };
     if (decoded && (full || (sized && covers(Size{double(decoded->width), double(decoded->height)}))))
         return decoded;
     const File* pick = &files.back();
@@ -369,11 +380,14 @@ std::shared_ptr<Image> Image::withColor(const Color& color, Size size) {
     buf->width = std::max(1, int(std::ceil(size.width)));
     buf->height = std::max(1, int(std::ceil(size.height)));
     buf->stride = buf->width * 4;
-    auto ch = [&](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * color.alpha * 255)); };
+    auto ch = [&](double v) {
+        return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * color.alpha * 255));
+    };
     const std::uint32_t a = std::uint32_t(std::lround(std::clamp(color.alpha, 0.0, 1.0) * 255));
     const std::uint32_t word = (a << 24) | (ch(color.red) << 16) | (ch(color.green) << 8) | ch(color.blue);
     buf->bytes.resize(std::size_t(buf->stride) * std::size_t(buf->height));
-    for (std::size_t i = 0; i < buf->bytes.size(); i += 4) std::memcpy(buf->bytes.data() + i, &word, 4);
+    for (std::size_t i = 0; i < buf->bytes.size(); i += 4)
+        std::memcpy(buf->bytes.data() + i, &word, 4);
     return ImageAccess::make(std::move(buf), 1, {}, false);
 }
 

@@ -18,21 +18,12 @@ namespace kit::ui {
 
 // Leaves the bytes a resize adds as they come: a decoder overwrites them at once, and
 // zero-filling megabytes first would touch each of them twice.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
     UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
@@ -58,7 +49,8 @@ class Image {
 public:
     // A bundled picture from the resource folder. "name", "name.png" and "name@2x.png" all find
     // the same file family; the @2x variant is preferred when the preferred scale is 2. A missing
-    // picture logs once and comes back as a neutral placeholder (isPlaceholder()).
+    // picture logs once and comes back as a neutral placeholder (isPlaceholder()). Its pixels
+    // are read when it is first drawn, whole.
     static std::shared_ptr<Image> named(std::string_view name);
     // A picture file read afresh (not cached); nullptr when it cannot be read as a picture.
     static std::shared_ptr<Image> fromFile(const std::string& path);
@@ -79,7 +71,8 @@ public:
     static std::shared_ptr<Image> fromPixels(PixelBuffer pixels, double scale = 1);
     // Pixels their owner keeps drawing into (a movie's frames): shown as they are at each draw,
     // never copied.
-    static std::shared_ptr<Image> fromSharedPixels(std::shared_ptr<const PixelBuffer> pixels, double scale = 1);
+    static std::shared_ptr<Image> fromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
+                                                   double scale = 1);
 
     // Where named pictures live (default: the repository's resources/images).
     static void setResourceDirectory(std::string dir);

@@ -14,10 +14,13 @@
 
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
+#include "kit/runtime/Application.h"
 #include "kit/runtime/BackgroundQueue.h"
+#include "kit/runtime/NotificationCenter.h"
 #include "kit/services/QQClient.h"
 #include "kit/services/RenrenClient.h"
 #include "kit/storage/Files.h"
+#include "kit/storage/Home.h"
 #include "kit/ui/ImageView.h"
 
 namespace settings_test {
@@ -196,40 +199,34 @@ TEST_F(AccountManagerTest, ALongPressOnQQOrOnAServiceNotConnectedDoesNothing) {
 namespace settings_test {
 namespace {
 
-TEST_F(AccountManagerTest, AnAvatarInThePictureCacheIsNotFetchedAgain) {
-    logInUser();
-    const std::string path = "/pic/1001.png";
-    StorageTools::saveValueWithKey("ufaceurl", kit::Value(server_->baseUrl() + path));
-    auto fetches = [&] { return server_->requests(path).size(); };
+TEST_F(AccountManagerTest, TheAvatarIsFetchedOnceAndThenTakenFromThePictureCache) {
+    // The picture cache keeps its disk copies where the app keeps them.
+    kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/ImageCache");
     openPage();
-    ASSERT_TRUE(until([&] { return account().iconIV()->image()->name() != "avatar"; })) << "the avatar loads";
-    ASSERT_EQ(fetches(), 1u);
-    // A sign-in rebuilds the panel; so does every later visit to the page, and a memory warning
-    // leaves the copy on disk.
-    struct Step {
-        const char* name;
-        std::function<void()> act;
-    };
-    const Step steps[] = {
-        {"signed in", [&] { kit::NotificationCenter::defaultCenter().post("loginSuccess"); }},
-        {"page again",
-         [&] {
-             closePage();
-             openPage();
-         }},
-        {"memory warning",
-         [&] {
-             kit::Application::shared().memoryWarning();
-             closePage();
-             openPage();
-         }},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.act();
+    tap(*account().loginBtn());
+    auto& login = *qelu::AccountLogicView::sharedInstance()->loginView();
+    const auto& user = server_->catalogue().users.front();
+    login.accountTextField()->setText(user.username);
+    login.passwordTextField()->setText(user.password);
+    tap(*login.loginButton());
+    ASSERT_TRUE(until([&] { return qelu::Tools::isLogined(); }));
+    ASSERT_TRUE(idle());
+    const std::string face = StorageTools::stringForKey("ufaceurl").value_or("");
+    ASSERT_EQ(face.rfind(server_->baseUrl(), 0), 0u) << face;
+    const std::string path = face.substr(server_->baseUrl().size());
+    ASSERT_TRUE(account().isLoginForm());
+    EXPECT_NE(account().iconIV()->image()->name(), "avatar");
+    EXPECT_EQ(server_->requests(path).size(), 1u);
+
+    // Every later visit rebuilds the panel; a memory warning leaves the copy on disk.
+    for (const bool warned : {false, true}) {
+        SCOPED_TRACE(warned ? "after a memory warning" : "page again");
+        if (warned) kit::Application::shared().memoryWarning();
+        closePage();
+        openPage();
         ASSERT_TRUE(idle());
         EXPECT_NE(account().iconIV()->image()->name(), "avatar");
-        EXPECT_EQ(fetches(), 1u);
+        EXPECT_EQ(server_->requests(path).size(), 1u);
     }
 }
 
