@@ -48,8 +48,8 @@ struct Run {
     double toFrame = 0; // seconds from spawn to the shot file
     double toExit = 0;  // seconds from spawn to the process's end
     double peakMB = 0;
-    double cpu = 0;           // seconds of user and system time
-    std::size_t pictures = 0; // picture requests the devserver answered during the run
+    double cpu = 0;            // seconds of user and system time
+    std::size_t pictures = 0;  // picture requests the devserver answered during the run
     std::size_t homePages = 0; // first pages of the home list asked for
 };
 
@@ -89,8 +89,7 @@ struct Driver {
         usedHome = dir + "/used-home";
         fs::create_directory(usedHome);
         const std::string prep = dir + "/prepare";
-        std::ofstream(prep) << "settle\nswipe left\nwait 1\nswipe left\nwait 1\ntap 512 628\nwait 1\n"
-                               "tap 512 384\nwait 5.5\ntap 512 384\nwait 5.5\ntap 512 384\nwait 5.5\nquit\n";
+        std::ofstream(prep) << bench::kThroughTheGuides << "quit\n";
         const bench::AppExit exit =
             bench::runHeadlessApp(app, usedHome, config, prep, dir, [](const std::string&, pid_t) {});
         std::ifstream in(usedHome + "/Library/Preferences/qelulyrio.plist", std::ios::binary);
@@ -196,7 +195,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const char* what[] = {"first launch (the first-run guide)", "later launch (the home page with its tiles)"};
+    const char* what[] = {"first launch (the first-run guide)",
+                          "later launch (the home page with its tiles)"};
     std::printf("\n");
     for (int launch = 0; launch < 2; ++launch) {
         const auto& list = d.runs[launch];

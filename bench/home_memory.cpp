@@ -59,10 +59,8 @@ int main() {
     std::ofstream(config) << kit::json::write(settings.root()) << "\n";
     {
         std::ofstream s(script);
-        // A fresh home opens the first-run guide, and the home page's own guide follows it: the
-        // user swipes through the one, enters, and taps the other's three pictures away.
-        s << "settle\nswipe left\nwait 1\nswipe left\nwait 1\ntap 512 628\nwait 1\n"
-             "tap 512 384\nwait 5.5\ntap 512 384\nwait 5.5\ntap 512 384\nwait 5.5\n";
+        // A fresh home opens the first-run guide: the flings start on the home page behind it.
+        s << bench::kThroughTheGuides;
         s << "settle\nshot " << dir << "/start.png\nwait 60\n";
         for (int i = 0; i < kFlings; ++i)
             s << "drag 512 700 512 100 0.1\nwait 3\n";
