@@ -18,12 +18,21 @@ namespace kit::ui {
 
 // Leaves the bytes a resize adds as they come: a decoder overwrites them at once, and
 // zero-filling megabytes first would touch each of them twice.
-template <class T> struct UninitializedAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
     UninitializedAllocator() = default;
-    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
@@ -71,8 +80,7 @@ public:
     static std::shared_ptr<Image> fromPixels(PixelBuffer pixels, double scale = 1);
     // Pixels their owner keeps drawing into (a movie's frames): shown as they are at each draw,
     // never copied.
-    static std::shared_ptr<Image> fromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
-                                                   double scale = 1);
+    static std::shared_ptr<Image> fromSharedPixels(std::shared_ptr<const PixelBuffer> pixels, double scale = 1);
 
     // Where named pictures live (default: the repository's resources/images).
     static void setResourceDirectory(std::string dir);
