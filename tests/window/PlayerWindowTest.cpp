@@ -87,7 +87,8 @@ protected:
         auto home = expect([](const Dump& d) { return d.findClass("MVItemView") && !Player(d).up(); },
                            "the home page with its tiles");
         const DumpNode* tile = home.root ? home.root->find([](const DumpNode& n) {
-            return n.cls == "MVItemView" && n.visible() && n.absY >= 0 && n.absY + n.h <= kScreenHeight;
+            return n.cls == "MVItemView" && n.visible() && n.absX >= 0 && n.absX + n.w <= 1024 && n.absY >= 0 &&
+                   n.absY + n.h <= kScreenHeight;
         }) : nullptr;
         ASSERT_TRUE(tile) << home.text;
         session->click(tile->midX(), tile->midY());
