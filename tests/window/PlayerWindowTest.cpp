@@ -46,7 +46,8 @@ struct Player {
     [[nodiscard]] const DumpNode* popupAt(double x) const {
         if (!root) return nullptr;
         for (const auto& c : root->children)
-            if (c->cls == "View" && std::abs(c->absX - x) < 1 && std::abs(c->absY + c->h - 668) < 1) return c.get();
+            if (c->cls == "View" && std::abs(c->absX - x) < 1 && std::abs(c->absY + c->h - 668) < 1)
+                return c.get();
         return nullptr;
     }
 };
@@ -87,9 +88,10 @@ protected:
         auto home = expect([](const Dump& d) { return d.findClass("MVItemView") && !Player(d).up(); },
                            "the home page with its tiles");
         const DumpNode* tile = home.root ? home.root->find([](const DumpNode& n) {
-            return n.cls == "MVItemView" && n.visible() && n.absX >= 0 && n.absX + n.w <= 1024 && n.absY >= 0 &&
-                   n.absY + n.h <= kScreenHeight;
-        }) : nullptr;
+            return n.cls == "MVItemView" && n.visible() && n.absX >= 0 && n.absX + n.w <= 1024 &&
+                   n.absY >= 0 && n.absY + n.h <= kScreenHeight;
+        })
+                                         : nullptr;
         ASSERT_TRUE(tile) << home.text;
         session->click(tile->midX(), tile->midY());
         expect(playing, "the player playing its MV", 180);
@@ -99,7 +101,8 @@ protected:
     Dump panelsUp() {
         auto d = session->dump();
         if (!Player(d).shown()) session->click(kVideoX, kVideoY);
-        return expect([](const Dump& d) { return Player(d).shown() && Player(d).still(); }, "the panels shown");
+        return expect([](const Dump& d) { return Player(d).shown() && Player(d).still(); },
+                      "the panels shown");
     }
 
     // A quick click on the button whose picture starts with `prefix`, which must be visible,
@@ -110,7 +113,8 @@ protected:
         Player p(d);
         const DumpNode* b = p.root ? p.root->button(prefix) : nullptr;
         EXPECT_TRUE(b && b->visible() && b->still() && b->state.find("disabled") == std::string::npos)
-            << what << ": no usable button " << prefix << "\n" << d.text;
+            << what << ": no usable button " << prefix << "\n"
+            << d.text;
         if (!b) return d;
         session->click(b->midX(), b->midY());
         return expect(effect, what + " (a quick click on " + prefix + ")", limit);
@@ -133,13 +137,15 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
     if (HasFatalFailure()) return;
 
     // The panels hide by themselves, in the tree and on the screen.
-    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden after 5 s",
-           30);
-    EXPECT_TRUE(session->untilScreen([](const Screen& s) { return !topPanelDrawn(s) && !controlPanelDrawn(s); }))
-        << "the panels are still drawn while the tree holds them hidden";
+    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); },
+           "the panels hidden after 5 s", 30);
+    EXPECT_TRUE(session->untilScreen([](const Screen& s) {
+        return !topPanelDrawn(s) && !controlPanelDrawn(s);
+    })) << "the panels are still drawn while the tree holds them hidden";
     panelsUp();
-    EXPECT_TRUE(session->untilScreen([](const Screen& s) { return topPanelDrawn(s) && controlPanelDrawn(s); }))
-        << "the panels are not drawn while the tree holds them shown";
+    EXPECT_TRUE(session->untilScreen([](const Screen& s) {
+        return topPanelDrawn(s) && controlPanelDrawn(s);
+    })) << "the panels are not drawn while the tree holds them shown";
 
     // Each button of the control panel and the top panel, by a quick click.
     auto movieIs = [](const std::string& state) {
@@ -162,15 +168,18 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
     };
     const Toggle toggles[] = {
         {"movie_btn_suspend", movieIs("paused"), "movie_btn_play", movieIs("playing"), "play/pause"},
-        {"movie_btn_order_", popupOpen(130, true), "movie_btn_order_", popupOpen(130, false), "play-mode popup"},
-        {"movie_btn_clarity_", popupOpen(186, true), "movie_btn_clarity_", popupOpen(186, false), "quality popup"},
-        {"movie_btn_tag_", present("MoodSelectView", true), "movie_btn_tag_", present("MoodSelectView", false),
-         "mood popup"},
+        {"movie_btn_order_", popupOpen(130, true), "movie_btn_order_", popupOpen(130, false),
+         "play-mode popup"},
+        {"movie_btn_clarity_", popupOpen(186, true), "movie_btn_clarity_", popupOpen(186, false),
+         "quality popup"},
+        {"movie_btn_tag_", present("MoodSelectView", true), "movie_btn_tag_",
+         present("MoodSelectView", false), "mood popup"},
         {"movie_btn_favorite", present("SongListPopView", true), "movie_btn_favorite",
          present("SongListPopView", false), "song-list popup"},
-        {"movie_icon_volume", [](const Dump& d) { return Player(d).root->button("movie_icon_mute") != nullptr; },
-         "movie_icon_mute", [](const Dump& d) { return Player(d).root->button("movie_icon_mute") == nullptr; },
-         "mute"},
+        {"movie_icon_volume",
+         [](const Dump& d) { return Player(d).root->button("movie_icon_mute") != nullptr; },
+         "movie_icon_mute",
+         [](const Dump& d) { return Player(d).root->button("movie_icon_mute") == nullptr; }, "mute"},
         {"btn_menu_", [](const Dump& d) { return Player(d).queue->absX < 1024; }, "btn_menu_",
          [](const Dump& d) { return Player(d).queue->absX >= 1024; }, "queue panel"},
     };
@@ -191,17 +200,20 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
     panelsUp();
     {
         const std::string title = titleOf(session->dump());
-        clickButton("movie_btn_next_normal", [title](const Dump& d) { return titleOf(d) != title; }, "next");
+        clickButton(
+            "movie_btn_next_normal", [title](const Dump& d) { return titleOf(d) != title; }, "next");
         expect(playing, "the next MV playing", 180);
     }
 
     // The share panel pauses the MV; its button again closes it and the MV plays on.
     panelsUp();
-    clickButton("btn_share_", [](const Dump& d) { return Player(d).movieState() == "paused"; }, "share panel up");
+    clickButton(
+        "btn_share_", [](const Dump& d) { return Player(d).movieState() == "paused"; }, "share panel up");
     clickButton("btn_share_", movieIs("playing"), "share panel closed");
 
     // After the panels hid by themselves and came back, a button still takes its click.
-    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden again", 30);
+    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden again",
+           30);
     panelsUp();
     clickButton("movie_btn_suspend", movieIs("paused"), "pause after the hide");
     panelsUp();
@@ -235,14 +247,15 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
     clickButton("movie_btn_play", movieIs("playing"), "play after a seek while paused", 60);
     {
         const double at = Player(session->dump()).movieTime();
-        expect([at](const Dump& d) { return Player(d).movieTime() > at + 0.5; }, "the MV moves on after the seek",
-               60);
+        expect([at](const Dump& d) { return Player(d).movieTime() > at + 0.5; },
+               "the MV moves on after the seek", 60);
     }
 
     // Back to the page, and in again.
     panelsUp();
-    clickButton("btn_back_", [](const Dump& d) { return !Player(d).up() && d.findClass("MVItemView"); },
-                "back to the page");
+    clickButton(
+        "btn_back_", [](const Dump& d) { return !Player(d).up() && d.findClass("MVItemView"); },
+        "back to the page");
     openFromHome();
     if (HasFatalFailure()) return;
 

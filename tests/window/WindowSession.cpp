@@ -51,8 +51,8 @@ std::string onPath(const std::string& name) {
 }
 
 // Spawns `argv` with the given descriptors as its 0, 1 and 2 (-1: /dev/null) and `extraEnv` added.
-int spawn(const std::vector<std::string>& argv, int in, int out, int err, const std::vector<std::string>& extraEnv,
-          int keepFd = -1) {
+int spawn(const std::vector<std::string>& argv, int in, int out, int err,
+          const std::vector<std::string>& extraEnv, int keepFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const int fds[3] = {in, out, err};
@@ -285,13 +285,14 @@ bool WindowSession::startXvfb() {
     const char* first = std::getenv("QELU_TEST_DISPLAY_FIRST");
     const int base = first ? std::atoi(first) : 100;
     for (int n = base; n < base + 400; ++n) {
-        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+            fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
             continue;
         int ready[2];
         if (::pipe(ready) != 0) break;
         // Xvfb writes the display number to this descriptor once it takes connections.
-        const int pid = spawn({onPath("Xvfb"), ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp", "-displayfd", "3"},
+        const int pid = spawn({onPath("Xvfb"), ":" + std::to_string(n), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp", "-displayfd", "3"},
                               -1, -1, -1, {}, ready[1]);
         ::close(ready[1]);
         std::string said;
@@ -344,8 +345,8 @@ bool WindowSession::launch() {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
     const int err = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    appPid_ = spawn({QELU_APP_BINARY, "--home", home_, "--config", config_, "--script", "-"}, in[0], out[1], err,
-                    {"DISPLAY=:" + std::to_string(display_)});
+    appPid_ = spawn({QELU_APP_BINARY, "--home", home_, "--config", config_, "--script", "-"}, in[0], out[1],
+                    err, {"DISPLAY=:" + std::to_string(display_)});
     ::close(in[0]);
     ::close(out[1]);
     ::close(err);
