@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libsdl2-dev libpng-dev
   libmpv-dev ffmpeg
   fonts-noto-cjk fonts-dejavu-core
-  xvfb
+  xvfb xdotool libxtst-dev x11-apps
   python3 python3-cairo
 )
 

@@ -10,6 +10,7 @@
 #include "src/offline/DownloadRecordStore.h"
 #include "src/player/MoodManager.h"
 #include "src/player/PlayRecordManager.h"
+#include "src/player/VideoPlayer.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/ActiveClientTool.h"
@@ -262,6 +263,9 @@ void AppDelegate::applicationDidBecomeActive(kit::Application&) {
 }
 
 void AppDelegate::applicationWillTerminate(kit::Application&) {
+    // A playing MV stops here, its place kept in the history, and its movie player lets go of
+    // the stream and the sound before the process ends. An engine never started stays unmade.
+    if (auto engine = kit::shared<VideoPlayer>(); engine->player()) engine->stop();
     saveContext();
 }
 
