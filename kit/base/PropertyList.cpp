@@ -76,7 +76,9 @@ private:
         std::vector<std::uint32_t> children;
     };
 
-    static bool wholeSize(unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; }
+    // Offsets and references take as many bytes as their largest value needs: a file past
+    // 64 KiB has offsets of 3 bytes (libplist writes them so and reads any width up to 8).
+    static bool wholeSize(unsigned n) { return n >= 1 && n <= 8; }
     static std::uint64_t capped(std::uint64_t a, std::uint64_t b) {
         return a > kMaxAncestorWalk || b > kMaxAncestorWalk ? kMaxAncestorWalk + 1 : a + b;
     }
