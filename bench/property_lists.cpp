@@ -15,7 +15,8 @@ kit::Value categoryTree(std::int64_t entries) {
     kit::Array singers;
     singers.reserve(std::size_t(entries));
     for (std::int64_t i = 0; i < entries; ++i)
-        singers.push_back(kit::Dictionary{{"id", std::to_string(i)}, {"content", "歌手" + std::to_string(i)}});
+        singers.push_back(
+            kit::Dictionary{{"id", std::to_string(i)}, {"content", "歌手" + std::to_string(i)}});
     return kit::Dictionary{{"category", kit::Dictionary{{"singer", std::move(singers)}}}};
 }
 
@@ -34,9 +35,8 @@ void read(benchmark::State& state, const kit::Value& v, kit::plist::Format forma
         benchmark::DoNotOptimize(parsed);
     }
     // Reported as time per entry: flat across N means linear.
-    state.counters["per_entry"] =
-        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_entry"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes"] = double(bytes.size());
 }
 
@@ -53,7 +53,8 @@ void BM_DictionaryBinary(benchmark::State& state) {
     read(state, keyedEntries(state.range(0)), kit::plist::Format::Binary);
 }
 
-#define ENTRIES ->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define ENTRIES                                                                                              \
+    ->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_ArrayXml) ENTRIES;
 BENCHMARK(BM_ArrayBinary) ENTRIES;
 BENCHMARK(BM_DictionaryXml) ENTRIES;

@@ -56,7 +56,8 @@ struct Descriptor {
 enum class ReadOutcome { Whole, PastBound, Failed };
 
 // Reads the rest of `fd`, never holding more than `bound` bytes.
-template <class Bytes> ReadOutcome readBounded(int fd, std::uint64_t bound, std::uint64_t expected, Bytes& out) {
+template <class Bytes>
+ReadOutcome readBounded(int fd, std::uint64_t bound, std::uint64_t expected, Bytes& out) {
     out.reserve(std::size_t(std::min(expected, bound)));
     char buf[65536];
     for (;;) {
@@ -128,7 +129,8 @@ StoreFile openStoreFile(const std::string& path, std::uint64_t bound, bool read,
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return out;
         // A link fails O_NOFOLLOW (ELOOP); a socket can't be opened at all.
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(kindOf(st.st_mode) + kNotOurs);
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return refuse(kindOf(st.st_mode) + kNotOurs);
         return unreadable(err);
     }
     {
@@ -136,15 +138,19 @@ StoreFile openStoreFile(const std::string& path, std::uint64_t bound, bool read,
         if (::fstat(f.fd, &st) != 0) return unreadable(errno);
         if (!S_ISREG(st.st_mode)) return refuse(kindOf(st.st_mode) + kNotOurs);
         if (st.st_uid != ::geteuid()) return refuse(std::string("another user's file") + kNotOurs);
-        if (std::uint64_t(st.st_size) > bound) return refuse("larger than a store's bound of " + sizeText(bound));
+        if (std::uint64_t(st.st_size) > bound)
+            return refuse("larger than a store's bound of " + sizeText(bound));
         // Tighten a file someone loosened: such a store is for the user only.
         if (makePrivate) ::fchmod(f.fd, 0600);
         out.state = StoreFile::State::Usable;
         if (!read) return out;
         switch (readBounded(f.fd, bound, std::uint64_t(st.st_size), out.bytes)) {
-        case ReadOutcome::Whole: return out;
-        case ReadOutcome::Failed: return unreadable(errno);
-        case ReadOutcome::PastBound: break; // it grew while being read
+        case ReadOutcome::Whole:
+            return out;
+        case ReadOutcome::Failed:
+            return unreadable(errno);
+        case ReadOutcome::PastBound:
+            break; // it grew while being read
         }
     }
     return refuse("larger than a store's bound of " + sizeText(bound));
@@ -242,7 +248,8 @@ int openOwnFileForWriting(const std::string& path, bool append) {
         errno = EINVAL;
     }
     // A new file replaces a link or a special file, as a rename would; appending never does.
-    if (fd < 0 && !append && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (fd < 0 && !append && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
         if (::unlink(path.c_str()) != 0) return -1;
         fd = ::open(path.c_str(), flags | O_EXCL, 0644);
     }

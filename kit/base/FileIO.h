@@ -65,7 +65,7 @@ struct StoreFile {
 // The text of a usable store file; std::nullopt when there is none (missing, set aside,
 // unreadable).
 [[nodiscard]] std::optional<std::string> readStoreText(const std::string& path,
-                                                     std::uint64_t bound = kStoreSizeBound);
+                                                       std::uint64_t bound = kStoreSizeBound);
 // The same checks and setting aside, without reading (for a store SQLite reads itself).
 [[nodiscard]] StoreFile checkStoreFile(const std::string& path, std::uint64_t bound);
 

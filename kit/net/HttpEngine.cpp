@@ -14,13 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kit {
 

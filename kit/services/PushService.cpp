@@ -50,7 +50,8 @@ Data PushService::deviceToken() {
         const auto r = random32();
         for (int s = 24; s >= 0; s -= 8) made.push_back(std::uint8_t(r >> s));
     }
-    if (Files::createDirectories(Home::path("Library/Push"))) writeStoreFile(path, toHex(made), nullptr, 0600);
+    if (Files::createDirectories(Home::path("Library/Push")))
+        writeStoreFile(path, toHex(made), nullptr, 0600);
     return *(token_ = made);
 }
 

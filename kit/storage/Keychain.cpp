@@ -57,7 +57,8 @@ void Keychain::load() {
         auto aside = setAsideUnreadableFile(file_);
         if (aside.empty()) {
             writable_ = false;
-            logError("keychain", "credential file is unreadable and can't be moved aside; changes stay in memory");
+            logError("keychain",
+                     "credential file is unreadable and can't be moved aside; changes stay in memory");
         } else {
             logError("keychain", "credential file is unreadable; set aside as " + aside);
         }

@@ -233,7 +233,8 @@ bool Database::open(const std::string& path, bool create) {
         }
         // A journal left beside the old file must not be played into the new one.
         for (const char* suffix : {"-journal", "-wal", "-shm"})
-            if (struct stat st {}; ::lstat((path + suffix).c_str(), &st) == 0) setAsideUnreadableFile(path + suffix);
+            if (struct stat st{}; ::lstat((path + suffix).c_str(), &st) == 0)
+                setAsideUnreadableFile(path + suffix);
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW |
                 (create ? SQLITE_OPEN_CREATE : 0);
@@ -256,7 +257,8 @@ bool Database::open(const std::string& path, bool create) {
         sqlite3_step(query) == SQLITE_ROW)
         pageSize = std::max<std::int64_t>(512, sqlite3_column_int64(query, 0));
     sqlite3_finalize(query);
-    const std::string limit = "PRAGMA max_page_count = " + std::to_string(std::int64_t(kDatabaseSizeBound) / pageSize);
+    const std::string limit =
+        "PRAGMA max_page_count = " + std::to_string(std::int64_t(kDatabaseSizeBound) / pageSize);
     sqlite3_exec(handle, limit.c_str(), nullptr, nullptr, nullptr);
     return true;
 }

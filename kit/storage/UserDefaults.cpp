@@ -174,7 +174,8 @@ bool UserDefaults::set(std::string_view key, std::optional<Value> value) {
         it->second = std::move(*previous);
     else
         values_.erase(it);
-    logError("defaults", "the value under " + std::string(key) + " is not kept: the settings file would pass its bound");
+    logError("defaults",
+             "the value under " + std::string(key) + " is not kept: the settings file would pass its bound");
     return false;
 }
 

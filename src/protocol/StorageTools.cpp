@@ -94,8 +94,8 @@ void StorageTools::saveValueWithKey(std::string_view key, std::optional<kit::Val
 void StorageTools::cacheValueWithKey(std::string_view key, const kit::Value& value) {
     const std::size_t size = kit::plist::writeXml(value).size();
     if (size <= kCachedAnswerBound) return saveValueWithKey(key, value);
-    kit::logWarning("settings", "an answer of " + std::to_string(size) + " bytes under \"" + std::string(key) +
-                                    "\" is used for this run but not cached (bound " +
+    kit::logWarning("settings", "an answer of " + std::to_string(size) + " bytes under \"" +
+                                    std::string(key) + "\" is used for this run but not cached (bound " +
                                     std::to_string(kCachedAnswerBound) + " bytes)");
     runOnlyAnswers().insert_or_assign(std::string(key), value);
 }

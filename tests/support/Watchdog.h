@@ -20,7 +20,8 @@ public:
         thread_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
             if (done_.wait_for(lock, limit, [this] { return disarmed_; })) return;
-            std::fprintf(stderr, "\nWATCHDOG: %s did not finish within %lld s; it blocked. Aborting the test.\n",
+            std::fprintf(stderr,
+                         "\nWATCHDOG: %s did not finish within %lld s; it blocked. Aborting the test.\n",
                          what_.c_str(), static_cast<long long>(limit.count()));
             std::fflush(stderr);
             std::abort();

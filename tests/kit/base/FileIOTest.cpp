@@ -80,7 +80,8 @@ TEST(FileIO, StoreWritesReplaceALinkOrPipeAndNeverWriteThroughIt) {
         const char* left; // what the store's path holds afterwards ("" for nothing)
     };
     const Case cases[] = {
-        {"atomic store write", [](const std::string& p) { return kit::writeStoreFile(p, std::string_view("ours")); }, "ours"},
+        {"atomic store write",
+         [](const std::string& p) { return kit::writeStoreFile(p, std::string_view("ours")); }, "ours"},
         {"new file for writing",
          [](const std::string& p) {
              const int fd = kit::openOwnFileForWriting(p, false);
@@ -97,9 +98,10 @@ TEST(FileIO, StoreWritesReplaceALinkOrPipeAndNeverWriteThroughIt) {
             const std::string path = dir.file("store");
             std::filesystem::remove(path);
             const std::string k = kind;
-            const int planted = k == "pipe" ? ::mkfifo(path.c_str(), 0600)
-                                            : ::symlink((k == "link" ? outside : elsewhere.file("new")).c_str(),
-                                                        path.c_str());
+            const int planted =
+                k == "pipe"
+                    ? ::mkfifo(path.c_str(), 0600)
+                    : ::symlink((k == "link" ? outside : elsewhere.file("new")).c_str(), path.c_str());
             ASSERT_EQ(planted, 0);
             EXPECT_EQ(c.write(path), c.left != nullptr);
             struct stat st {};

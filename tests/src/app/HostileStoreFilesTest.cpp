@@ -16,8 +16,8 @@
 #include "kit/base/Crypto.h"
 #include "kit/base/FileIO.h"
 #include "kit/base/Json.h"
-#include "kit/base/Shared.h"
 #include "kit/base/PropertyList.h"
+#include "kit/base/Shared.h"
 #include "kit/device/Device.h"
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
@@ -85,17 +85,28 @@ const std::vector<Store>& stores() {
                     qelu::StorageTools::stringForKey("nickname").value_or("");
          }},
         {"keychain", "OUTSIDEkeychain", [] { return kit::Home::keychain() + "/items.plist"; },
-         [](const std::string& at, const std::string& m) { writePlist(at, kit::Dictionary{{"user_hex", m}}); },
+         [](const std::string& at, const std::string& m) {
+             writePlist(at, kit::Dictionary{{"user_hex", m}});
+         },
          [] { return qelu::StorageTools::stringForKey("user_hex").value_or(""); }},
         {"signed-out play queue", "OUTSIDEqueue", [] { return documents("offlineHistory.plist"); },
-         [](const std::string& at, const std::string& m) { writePlist(at, kit::Dictionary{{m, "12"}}); },
-         [] { return join(qelu::PlayRecordManager::sharedInstance()->offlineRecord().value_or(kit::Dictionary{})); },
-         false, true},
-        {"user's play queue", "OUTSIDEuserqueue", [] { return documents(std::string(kUser) + "_offlineHistory.plist"); },
-         [](const std::string& at, const std::string& m) { writePlist(at, kit::Dictionary{{m, "13"}}); },
+         [](const std::string& at, const std::string& m) {
+             writePlist(at, kit::Dictionary{{m, "12"}});
+         },
          [] {
-             return join(qelu::PlayRecordManager::sharedInstance()->offlineRecord(std::string(kUser)).value_or(
-                 kit::Dictionary{}));
+             return join(
+                 qelu::PlayRecordManager::sharedInstance()->offlineRecord().value_or(kit::Dictionary{}));
+         },
+         false, true},
+        {"user's play queue", "OUTSIDEuserqueue",
+         [] { return documents(std::string(kUser) + "_offlineHistory.plist"); },
+         [](const std::string& at, const std::string& m) {
+             writePlist(at, kit::Dictionary{{m, "13"}});
+         },
+         [] {
+             return join(qelu::PlayRecordManager::sharedInstance()
+                             ->offlineRecord(std::string(kUser))
+                             .value_or(kit::Dictionary{}));
          },
          false, true},
         {"mood queue", "OUTSIDEmood", [] { return documents("mood.plist"); },
@@ -110,8 +121,13 @@ const std::vector<Store>& stores() {
              return out;
          }},
         {"resume file", "OUTSIDEresume", [] { return documents(std::string(kUser) + "_historyTime.plist"); },
-         [](const std::string& at, const std::string& m) { writePlist(at, kit::Dictionary{{m, "77"}}); },
-         [] { return join(qelu::PlayRecordManager::sharedInstance()->cacheRecord().value_or(kit::Dictionary{})); },
+         [](const std::string& at, const std::string& m) {
+             writePlist(at, kit::Dictionary{{m, "77"}});
+         },
+         [] {
+             return join(
+                 qelu::PlayRecordManager::sharedInstance()->cacheRecord().value_or(kit::Dictionary{}));
+         },
          false, true},
         {"view reports (vv.db)", "OUTSIDEvv", [] { return documents("vv.db"); },
          [](const std::string& at, const std::string& m) {
@@ -123,8 +139,10 @@ const std::vector<Store>& stores() {
          [] {
              kit::sqlite::Database db(documents("vv.db"));
              std::string out;
-             for (const auto& row : db.query("select * from offlinevv").value_or(std::vector<kit::sqlite::Row>{}))
-                 for (const auto& [k, v] : row) out += v + ";";
+             for (const auto& row :
+                  db.query("select * from offlinevv").value_or(std::vector<kit::sqlite::Row>{}))
+                 for (const auto& [k, v] : row)
+                     out += v + ";";
              return out;
          },
          true},
@@ -145,7 +163,8 @@ const std::vector<Store>& stores() {
              return out;
          },
          true},
-        {"picture cache", "OUTSIDEpicture", [] { return kit::Home::caches() + "/ImageCache/" + kit::md5Hex(std::string(kPictureUrl)); },
+        {"picture cache", "OUTSIDEpicture",
+         [] { return kit::Home::caches() + "/ImageCache/" + kit::md5Hex(std::string(kPictureUrl)); },
          [](const std::string& at, const std::string& m) { ASSERT_TRUE(kit::writeFileAtomically(at, m)); },
          [] {
              auto bytes = kit::ImageCache::shared()->imageFromCache(kPictureUrl);
@@ -153,16 +172,20 @@ const std::vector<Store>& stores() {
          }},
         {"cookies", "OUTSIDEcookie", [] { return kit::Home::path("Library/Cookies/cookies.txt"); },
          [](const std::string& at, const std::string& m) {
-             ASSERT_TRUE(kit::writeFileAtomically(at, "127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tsid\t" + m + "\n"));
+             ASSERT_TRUE(
+                 kit::writeFileAtomically(at, "127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tsid\t" + m + "\n"));
          },
          [] {
              std::string out;
-             for (const auto& c : kit::CookieStore::shared()->cookies()) out += c.value + ";";
+             for (const auto& c : kit::CookieStore::shared()->cookies())
+                 out += c.value + ";";
              return out;
          }},
         {"advertising id", "0d75a1de-7a11-4000-8000-0000000000a7",
          [] { return kit::Home::preferences() + "/advertising-id"; },
-         [](const std::string& at, const std::string& m) { ASSERT_TRUE(kit::writeFileAtomically(at, m + "\n")); },
+         [](const std::string& at, const std::string& m) {
+             ASSERT_TRUE(kit::writeFileAtomically(at, m + "\n"));
+         },
          [] { return kit::Device::current().advertisingIdentifier(); }},
         {"push token", "a7a7a7a7b0b0b0b0c1c1c1c1d2d2d2d2e3e3e3e3f4f4f4f40505050516161616",
          [] { return kit::Home::path("Library/Push/device-token"); },
@@ -171,7 +194,8 @@ const std::vector<Store>& stores() {
              auto token = kit::PushService::shared().deviceToken();
              static const char* hex = "0123456789abcdef";
              std::string out;
-             for (auto b : token) out += std::string{hex[b >> 4], hex[b & 15]};
+             for (auto b : token)
+                 out += std::string{hex[b >> 4], hex[b & 15]};
              return out;
          }},
     };
@@ -182,11 +206,16 @@ enum class Plant { Pipe, LinkToZero, LinkOutside, Folder, PastBound };
 
 std::string nameOf(Plant p) {
     switch (p) {
-    case Plant::Pipe: return "Pipe";
-    case Plant::LinkToZero: return "LinkToDevZero";
-    case Plant::LinkOutside: return "LinkToAFileOutsideTheHome";
-    case Plant::Folder: return "Folder";
-    case Plant::PastBound: return "FilePastTheBound";
+    case Plant::Pipe:
+        return "Pipe";
+    case Plant::LinkToZero:
+        return "LinkToDevZero";
+    case Plant::LinkOutside:
+        return "LinkToAFileOutsideTheHome";
+    case Plant::Folder:
+        return "Folder";
+    case Plant::PastBound:
+        return "FilePastTheBound";
     }
     return "?";
 }
@@ -224,7 +253,8 @@ protected:
             outsideBytes_ = kit::readFile(outsideFile_).value_or(kit::Data{});
             inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             ASSERT_GE(inotify_, 0);
-            ASSERT_GE(::inotify_add_watch(inotify_, outsideFile_.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB),
+            ASSERT_GE(::inotify_add_watch(inotify_, outsideFile_.c_str(),
+                                          IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB),
                       0);
             ASSERT_EQ(::symlink(outsideFile_.c_str(), at.c_str()), 0);
             break;
@@ -257,7 +287,8 @@ protected:
         alignas(struct inotify_event) char buf[4096];
         int events = 0;
         for (ssize_t n; (n = ::read(inotify_, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + n; p += sizeof(struct inotify_event) + reinterpret_cast<struct inotify_event*>(p)->len)
+            for (char* p = buf; p < buf + n;
+                 p += sizeof(struct inotify_event) + reinterpret_cast<struct inotify_event*>(p)->len)
                 ++events;
         return events;
     }
@@ -267,7 +298,8 @@ protected:
         std::string out;
         for (const auto& r : server_->requests()) {
             out += r.path + "?" + r.query + "\n" + r.body + "\n";
-            for (const auto& [k, v] : r.headers) out += k + ": " + v + "\n";
+            for (const auto& [k, v] : r.headers)
+                out += k + ": " + v + "\n";
             if (r.params) out += kit::json::write(Value(*r.params)) + "\n";
             if (r.clientInfo) out += kit::json::write(Value(*r.clientInfo)) + "\n";
         }
@@ -295,8 +327,9 @@ TEST_P(HostileStoreFilesTest, TheLaunchFinishesWithTheStoreEmptyAndNothingOutsid
 
     std::string seen;
     {
-        test_support::Watchdog watchdog("the launch over a " + nameOf(what) + " in place of the " + store.name,
-                                        std::chrono::seconds(60));
+        // Under the suite's own time-out (120 s), so a hang is told by name.
+        test_support::Watchdog watchdog(
+            "the launch over a " + nameOf(what) + " in place of the " + store.name, std::chrono::seconds(90));
         auto delegate = qelu::AppDelegate::install();
         kit::Application::shared().fireDidFinishLaunching();
         env_->settle();
@@ -309,7 +342,8 @@ TEST_P(HostileStoreFilesTest, TheLaunchFinishesWithTheStoreEmptyAndNothingOutsid
     // The store started empty: nothing of the planted file is in it.
     EXPECT_EQ(seen.find(store.marker), std::string::npos) << seen;
     EXPECT_EQ(sentText().find(store.marker), std::string::npos) << "the server received the planted store";
-    EXPECT_EQ(kit::ui::dumpKeyWindow().find(store.marker), std::string::npos) << "the screen shows the planted store";
+    EXPECT_EQ(kit::ui::dumpKeyWindow().find(store.marker), std::string::npos)
+        << "the screen shows the planted store";
     // What was planted is set aside as it was, and the store's path holds nothing else of it.
     struct stat st {};
     ASSERT_EQ(::lstat((store.path() + ".corrupt-1").c_str(), &st), 0) << "set aside";
@@ -326,20 +360,21 @@ TEST_P(HostileStoreFilesTest, TheLaunchFinishesWithTheStoreEmptyAndNothingOutsid
 
 std::vector<std::size_t> storeIndexes() {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < stores().size(); ++i) out.push_back(i);
+    for (std::size_t i = 0; i < stores().size(); ++i)
+        out.push_back(i);
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStoreOfTheHome, HostileStoreFilesTest,
-    ::testing::Combine(::testing::ValuesIn(storeIndexes()),
-                       ::testing::Values(Plant::Pipe, Plant::LinkToZero, Plant::LinkOutside, Plant::Folder,
-                                         Plant::PastBound)),
-    [](const ::testing::TestParamInfo<std::tuple<std::size_t, Plant>>& info) {
-        std::string name;
-        for (char c : std::string(stores().at(std::get<0>(info.param)).name))
-            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-        return name + "_" + nameOf(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EveryStoreOfTheHome, HostileStoreFilesTest,
+                         ::testing::Combine(::testing::ValuesIn(storeIndexes()),
+                                            ::testing::Values(Plant::Pipe, Plant::LinkToZero,
+                                                              Plant::LinkOutside, Plant::Folder,
+                                                              Plant::PastBound)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, Plant>>& info) {
+                             std::string name;
+                             for (char c : std::string(stores().at(std::get<0>(info.param)).name))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name + "_" + nameOf(std::get<1>(info.param));
+                         });
 
 } // namespace

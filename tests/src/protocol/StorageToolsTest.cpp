@@ -5,9 +5,9 @@
 
 #include "kit/base/FileIO.h"
 #include "kit/base/Log.h"
-#include "kit/storage/Files.h"
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
+#include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 #include "kit/storage/Keychain.h"
 #include "kit/storage/UserDefaults.h"
@@ -126,7 +126,8 @@ TEST_F(StorageToolsTest, AnAnswerPastTheCacheBoundServesThisRunOnlyAndNeverReach
     EXPECT_EQ(onDisk("get_top_videos"), Value("ten rows"));
 
     kit::Array tree;
-    for (int i = 0; i < 20000; ++i) tree.push_back(kit::Dictionary{{"id", i}, {"content", "歌手" + std::to_string(i)}});
+    for (int i = 0; i < 20000; ++i)
+        tree.push_back(kit::Dictionary{{"id", i}, {"content", "歌手" + std::to_string(i)}});
     const Value huge(kit::Dictionary{{"singer", tree}});
     const Value hugeText(std::string(StorageTools::kCachedAnswerBound + 1, 'x'));
     StorageTools::cacheValueWithKey("category", huge);
@@ -139,7 +140,8 @@ TEST_F(StorageToolsTest, AnAnswerPastTheCacheBoundServesThisRunOnlyAndNeverReach
     EXPECT_EQ(onDisk("category"), std::nullopt);
     EXPECT_EQ(onDisk("get_top_videos"), Value("ten rows"));
     EXPECT_EQ(onDisk("userid"), Value("42"));
-    EXPECT_LT(*kit::Files::size(kit::UserDefaults::standardPath()), std::uint64_t(StorageTools::kCachedAnswerBound));
+    EXPECT_LT(*kit::Files::size(kit::UserDefaults::standardPath()),
+              std::uint64_t(StorageTools::kCachedAnswerBound));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find("\"category\" is used for this run but not cached"), std::string::npos) << log[0];
 
