@@ -223,7 +223,7 @@ void CategoryView::protocolFinish(const Dictionary& answer) {
         if (*p == 1) {
             showsCachedPage_ = false;
             if (videos.size() >= std::size_t(kPageSize))
-                StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
+                StorageTools::cacheValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
         }
         dataForDictionary_[std::to_string(*p)] = std::move(videos);
         failed_.erase(*p);

@@ -247,7 +247,7 @@ void CategoryViewController::protocolFinish(const Dictionary& answer) {
     const Dictionary* r = result ? result->dictionary() : nullptr;
     const Value* data = r ? kit::find(*r, "data") : nullptr;
     // The settings store drops the null markers inside the tree as it saves it.
-    if (data && data->isDictionary()) StorageTools::saveValueWithKey(kTreeKey, *data);
+    if (data && data->isDictionary()) StorageTools::cacheValueWithKey(kTreeKey, *data);
 }
 
 void CategoryViewController::protocolError(const Dictionary&) {

@@ -241,7 +241,7 @@ void TopViewController::protocolFinish(const Dictionary& answer) {
     // with nothing to show.
     auto rows = rowsOf(answer);
     if (!rows) return;
-    StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
+    StorageTools::cacheValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
     showRows(std::move(*rows));
 }
 
