@@ -26,6 +26,8 @@ constexpr const char* kSessionCookie = "qsid";
 constexpr const char* kCallbackPath = "/reg/callback_json";
 constexpr std::uint64_t kCaptchaTag = 0x4341505443484153ull;
 constexpr const char* kCaptchaLetters = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr int kCaptchaWidth = 100;
+constexpr int kCaptchaHeight = 44;
 
 struct AccountState {
     std::map<std::string, int> failures;                                 // by account
@@ -131,7 +133,11 @@ public:
         kit::Value& codes = server_.catalogue().extras["captcha_codes"];
         if (!codes.isDictionary()) codes = kit::Dictionary{};
         codes[t] = code;
-        Reply picture = Reply::resource(drawPicture("captcha" + code, code, 100, 44), "image/png");
+        // The code is all the picture is for: its letters stand about as tall as the text
+        // typed into the field beside it.
+        Reply picture = Reply::resource(
+            drawPicture("captcha" + code, code, kCaptchaWidth, kCaptchaHeight, kCaptchaHeight / 2),
+            "image/png");
         picture.headers = std::move(out.headers);
         picture.headers.emplace_back("Cache-Control", "no-store");
         return picture;

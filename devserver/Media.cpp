@@ -47,7 +47,7 @@ std::string_view trim(std::string_view s) {
 
 } // namespace
 
-std::string drawPicture(std::string_view id, std::string_view title, int width, int height) {
+std::string drawPicture(std::string_view id, std::string_view title, int width, int height, int textSize) {
     std::uint64_t h = stableHash(id);
     // Mid-tone colours keep white text readable.
     double red = 0.25 + double(h & 0xFF) / 255.0 * 0.5;
@@ -64,7 +64,8 @@ std::string drawPicture(std::string_view id, std::string_view title, int width, 
     pango_cairo_update_context(cr, context);
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK SC");
-    pango_font_description_set_absolute_size(font, std::max(10, height / 7) * PANGO_SCALE);
+    if (textSize <= 0) textSize = std::max(10, height / 7);
+    pango_font_description_set_absolute_size(font, textSize * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_width(layout, std::max(1, width - 16) * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);

@@ -10,8 +10,10 @@
 
 namespace devserver {
 
-// A PNG of width x height filled with a colour chosen from `id`, with `title` written on it.
-[[nodiscard]] std::string drawPicture(std::string_view id, std::string_view title, int width, int height);
+// A PNG of width x height filled with a colour chosen from `id`, with `title` written on it:
+// at `textSize` pixels, or by default at a seventh of the height (a caption on an MV picture).
+[[nodiscard]] std::string drawPicture(std::string_view id, std::string_view title, int width, int height,
+                                      int textSize = 0);
 
 // One byte range of a resource of `size` bytes, from a "Range" header value.
 struct ByteRange {

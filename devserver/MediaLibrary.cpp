@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bumped whenever the way clips are made changes, so files of an older maker are not served.
-constexpr const char* kMakerVersion = "clip-2";
+constexpr const char* kMakerVersion = "clip-3";
 constexpr int kFramesPerSecond = 12;
 constexpr int kAudioRate = 22050;
 constexpr int kAudioBitsPerSecond = 48000;
@@ -278,7 +278,11 @@ bool MediaLibrary::make(const ClipSpec& spec, const std::string& path, std::stri
     const std::string ceiling = std::to_string(f.videoCeiling / 1000) + "k";
     const std::vector<std::string> args = {
         "-nostdin", "-v", "error", "-y", "-filter_complex_script", graphFile.string(), "-map", "[v]", "-map", "[a]",
-        "-c:v", "libx264", "-preset", "ultrafast", "-crf", "26", "-maxrate", ceiling, "-bufsize", ceiling,
+        // The fastest preset also turns x264's deblocking filter off, and without it the moving
+        // note and the text edges smear into blocks in every first second after a keyframe
+        // (where a player starts, or resumes after a quality switch). On again, it costs little.
+        "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=1", "-crf", "26", "-maxrate", ceiling,
+        "-bufsize", ceiling,
         "-g", std::to_string(2 * kFramesPerSecond), "-c:a", "aac", "-b:a", std::to_string(kAudioBitsPerSecond),
         "-ac", "1", "-ar", std::to_string(kAudioRate), "-t", std::to_string(seconds), "-movflags", "+faststart",
         "-f", "mp4", out.string()};

@@ -7,7 +7,8 @@ already ends in ".png" keeps it ("no-content.png" -> "no-content.png", "no-conte
 
 Styles:
   button  a flat rounded button; options: text, kind ("primary", "secondary",
-          "outline", "dark", "grey"), glyph (see GLYPHS, drawn left of the text), pressed (bool)
+          "outline", "dark", "grey"), glyph (see GLYPHS, drawn left of the text), glyph_scale
+          (the glyph's size against the height, 0.38), glyph_color, pressed (bool)
   panel   a white rounded panel with a hairline border (dialog backgrounds); options: color,
           radius, border
   icon    a glyph centred in the picture; options: glyph, color, caption (a line of
@@ -94,8 +95,8 @@ def service_pair(base, text, color, unbound=False):
     ]
 
 
-def button_pair(base, width, height, text, kind="primary", glyph=None):
-    common = {"text": text, "kind": kind}
+def button_pair(base, width, height, text, kind="primary", glyph=None, **extra):
+    common = dict(extra, text=text, kind=kind)
     if glyph:
         common["glyph"] = glyph
     return [
@@ -165,8 +166,9 @@ ARTWORK = [
                                                  "caption": "没有正在缓存的MV"}),
     ("download_prompt_none", 300, 220, "icon", {"glyph": "empty", "color": "#8A8F99",
                                                 "caption": "还没有缓存好的MV，在播放页点下载试试"}),
-    ("download_icon_editor_normal", 30, 31, "button", {"text": "编辑", "kind": "grey"}),
-    ("download_icon_editor_pressed", 30, 31, "button", {"text": "编辑", "kind": "grey", "pressed": True}),
+    ("download_icon_editor_normal", 30, 31, "button", {"glyph": "edit", "kind": "grey", "glyph_scale": 0.62}),
+    ("download_icon_editor_pressed", 30, 31, "button", {"glyph": "edit", "kind": "grey", "glyph_scale": 0.62,
+                                                        "pressed": True}),
     *button_pair("download_icon_complete", 69, 35, "完成", "primary"),
     ("bottom_bg", 1024, 64, "fill", {"color": "#202227"}),
     ("download_icon_play_normal", 50, 50, "round", {"glyph": "download", "color": "#E8455C"}),
@@ -179,7 +181,7 @@ ARTWORK = [
     *[row for name in ("area", "style", "artist", "language")
       for row in (("btn_%s_normal" % name, 150, 44, "filter", {}),
                   ("btn_%s_pressed" % name, 150, 44, "filter", {"color": "#E8455C", "border": "#F07A8B"}))],
-    ("down_icon", 10, 9, "arrow", {"color": "#F3DFCC"}),
+    ("down_icon", 10, 9, "arrow", {"color": "#8A8F99"}),
     # Carousel dots and the logo above the home list.
     ("more_icon_normal", 8, 8, "panel", {"color": "#6B707A", "radius": 4}),
     ("more_icon_pressed", 8, 8, "panel", {"color": "#E8455C", "radius": 4}),
@@ -198,8 +200,9 @@ ARTWORK = [
     # Player control bar.
     *button_pair("movie_btn_play", 48, 48, "", "primary", glyph="play"),
     *button_pair("movie_btn_suspend", 48, 48, "暂停", "primary"),
-    *button_pair("movie_btn_next", 48, 48, "下一首", "secondary"),
-    ("movie_btn_next_disable", 48, 48, "button", {"text": "下一首", "kind": "outline"}),
+    *button_pair("movie_btn_next", 48, 48, "", "secondary", glyph="next", glyph_scale=0.44),
+    ("movie_btn_next_disable", 48, 48, "button", {"kind": "outline", "glyph": "next", "glyph_scale": 0.44,
+                                                  "glyph_color": "#B8BCC4"}),
     *button_pair("movie_btn_order_listcycle", 48, 48, "顺序", "secondary"),
     *button_pair("movie_btn_order_roundone", 48, 48, "单曲", "secondary"),
     *button_pair("movie_btn_order_round", 48, 48, "循环", "secondary"),
@@ -623,6 +626,25 @@ def glyph_next(ctx, cx, cy, s):
     ctx.fill()
 
 
+def glyph_edit(ctx, cx, cy, s):
+    # A pencil lying from the lower left (its tip) to the upper right.
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.rotate(-math.pi / 4)
+    length, width = s * 0.95, s * 0.28
+    tip = width * 1.1
+    left = -length / 2
+    ctx.move_to(left, 0)
+    ctx.line_to(left + tip, -width / 2)
+    ctx.line_to(length / 2 - width * 0.9, -width / 2)
+    ctx.line_to(length / 2 - width * 0.9, width / 2)
+    ctx.line_to(left + tip, width / 2)
+    ctx.close_path()
+    ctx.rectangle(length / 2 - width * 0.65, -width / 2, width * 0.65, width)
+    ctx.fill()
+    ctx.restore()
+
+
 def glyph_none(ctx, cx, cy, s):
     pass
 def glyph_signal(ctx, cx, cy, s, off=False):
@@ -734,6 +756,7 @@ GLYPHS = {
     "pause": glyph_pause,
     "plus": glyph_plus,
     "next": glyph_next,
+    "edit": glyph_edit,
     "none": glyph_none,
     "heart": glyph_heart,
     "refresh": glyph_refresh,
@@ -782,13 +805,16 @@ def style_button(ctx, w, h, opts):
 
     text = opts.get("text", "")
     glyph = GLYPHS.get(opts.get("glyph"))
-    glyph_size = h * 0.38 if glyph else 0
+    glyph_size = h * opts.get("glyph_scale", 0.38) if glyph else 0
     gap = glyph_size * 0.45 if glyph and text else 0
     size = fit_font(ctx, text, w - 16 - glyph_size - gap, round(h * 0.4), bold=True) if text else 0
     text_w = ctx.text_extents(text).x_advance if text else 0
     total = glyph_size + gap + text_w
     x = (w - total) / 2.0
-    ctx.set_source_rgb(*(text_color if kind != "outline" else ACCENT) if glyph else text_color)
+    if "glyph_color" in opts:
+        ctx.set_source_rgb(*hex_color(opts["glyph_color"]))
+    else:
+        ctx.set_source_rgb(*(text_color if kind != "outline" else ACCENT) if glyph else text_color)
     if glyph:
         glyph(ctx, x + glyph_size / 2.0, h / 2.0, glyph_size)
         x += glyph_size + gap

@@ -171,9 +171,9 @@ std::shared_ptr<TableViewCell> CategoryChooserView::cellForRow(TableView& table,
     auto cell = table.dequeueReusableCell(kReuseIdentifier);
     if (!cell) {
         cell = std::make_shared<TableViewCell>(CellStyle::Default, kReuseIdentifier);
+        // The cell keeps its own opaque background: the list stands over the grid's tiles,
+        // which must not show through the rows.
         cell->selectionStyle = CellSelectionStyle::None;
-        cell->setBackgroundColor(Color::clear());
-        cell->contentView()->setBackgroundColor(Color::clear());
     }
     auto label = cell->textLabel();
     label->setText(path.row < int(dataArray_.size()) ? contentOf(dataArray_[std::size_t(path.row)]) : "");

@@ -371,6 +371,9 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
         EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << quality;
         EXPECT_NE(bytes.find("avc1"), std::string::npos) << quality;
         EXPECT_NE(bytes.find("mp4a"), std::string::npos) << quality;
+        // x264 records its settings in the stream: block edges are smoothed (without it, moving
+        // things smear into blocks).
+        EXPECT_NE(bytes.find("deblock=1"), std::string::npos) << quality;
         sizes.insert(promised);
     }
     EXPECT_EQ(sizes.size(), 3u); // one size per quality

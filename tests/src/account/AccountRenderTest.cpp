@@ -3,6 +3,7 @@
 // pictures for a look.
 
 #include "tests/src/account/AccountFixture.h"
+#include "tests/support/InkHeight.h"
 
 #include "kit/render/Painter.h"
 #include "kit/ui/Animation.h"
@@ -43,6 +44,17 @@ TEST_F(AccountRenderTest, TheLoginFormTheRegistrationFormAndTheTerms) {
     // The captcha picture stands where its row says, drawn (not the empty grey of its frame).
     const auto image = login().verificationCode()->convertPointTo({50, 22}, nullptr);
     EXPECT_NE(pixel(image.x, image.y), pixel(image.x, image.y + 60));
+    // Its code reads as large as the text of the field it is typed into.
+    {
+        kit::render::Painter painter;
+        painter.renderWindow(*window, true);
+        auto inside = [](kit::ui::View& v) { return v.convertRectTo(v.bounds(), nullptr).insetBy(4, 4); };
+        const int code = kit::ui::testing::inkHeight(painter.frame(), inside(*login().verificationCode()));
+        const int field =
+            kit::ui::testing::inkHeight(painter.frame(), inside(*login().verificationCodeTextField()));
+        ASSERT_GT(field, 0);
+        EXPECT_GE(code, 0.8 * field);
+    }
 
     tap(*login().registerButton());
     reg().accountTextField()->setText("newcomer@qelulyrio.test");

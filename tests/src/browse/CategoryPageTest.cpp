@@ -485,9 +485,24 @@ TEST_F(CategoryTest, RendersThePageAndAChooser) {
     kit::Files::createDirectories(out);
     std::string why;
     ASSERT_TRUE(kit::render::saveWindowPng(*window, out + "/category.png", 1, &why)) << why;
-    open(2);
+    auto chooser = open(2);
+    ASSERT_TRUE(chooser);
     TouchDriver::wait(1);
     ASSERT_TRUE(kit::render::saveWindowPng(*window, out + "/category-chooser.png", 1, &why)) << why;
+
+    // The rows are opaque: a point of a row beside its text looks the same whether the
+    // grid's tiles lie behind it or not.
+    auto cell = chooser->tableV()->cellForRow({0, 1});
+    ASSERT_TRUE(cell);
+    const Point p = cell->convertPointTo({6, cell->bounds().height() / 2}, nullptr);
+    ASSERT_TRUE(table().convertRectTo(table().bounds(), nullptr).contains(p));
+    kit::render::Painter painter;
+    painter.renderWindow(*window, true);
+    const std::uint32_t overTiles = painter.frame().pixel(int(p.x), int(p.y));
+    table().setHidden(true);
+    painter.renderWindow(*window, true);
+    EXPECT_EQ(painter.frame().pixel(int(p.x), int(p.y)), overTiles);
+    table().setHidden(false);
 }
 
 } // namespace

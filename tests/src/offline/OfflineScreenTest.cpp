@@ -5,6 +5,7 @@
 #include "tests/src/offline/OfflineScreenFixture.h"
 
 #include "src/player/VideoSource.h"
+#include "tests/support/InkHeight.h"
 
 #include "kit/base/Text.h"
 #include "kit/render/Painter.h"
@@ -235,6 +236,19 @@ TEST_F(OfflineScreenTest, ATapOnAnUnfinishedRowPausesAndResumesIt) {
     EXPECT_EQ(toast(), kit::localizedString("nonetwork"));
 }
 
+TEST_F(OfflineScreenTest, TheEnginesLostNetworkReportShowsTheNoNetworkToastItsOtherTipsNothing) {
+    open();
+    // The engine's reports reach the screen on top.
+    auto listener = dm_->delegate();
+    ASSERT_EQ(listener.get(), static_cast<qelu::DataManagerDelegate*>(offline_.get()));
+    for (int tip : {qelu::DownloadTipNoSpace, qelu::DownloadTipMobileNetwork, qelu::DownloadTipWifi}) {
+        listener->tipDownloadType(tip);
+        EXPECT_EQ(toast(), "") << tip;
+    }
+    listener->tipDownloadType(qelu::DownloadTipNoNetwork);
+    EXPECT_EQ(toast(), kit::localizedString("nonetwork"));
+}
+
 TEST_F(OfflineScreenTest, ResumingOnAMobileNetworkAsksOnceUntilTheNetworkTurnsMobileAgain) {
     qelu::StorageTools::saveValueWithKey("net_control", Value("on"));
     queueHeld(0);
@@ -450,6 +464,17 @@ TEST_F(OfflineScreenTest, ChooseAllMarksEveryRowAndDeleteTakesTheMarkedRecords) 
 }
 
 // ---- Pictures
+
+// The edit button, small as it is, reads as large as the tab titles beside it.
+TEST_F(OfflineScreenTest, TheEditButtonReadsAsLargeAsTheTabs) {
+    open();
+    const int edit = kit::ui::testing::inkHeight(*offline_->editButton());
+    for (const auto& tab : {offline_->downloadingButton(), offline_->downloadedButton()}) {
+        const int height = kit::ui::testing::inkHeight(*tab);
+        ASSERT_GT(height, 0);
+        EXPECT_GE(edit, 0.8 * height);
+    }
+}
 
 // Both tabs drawn headless, for a look: written to $QELU_OFFLINE_SHOTS when set, else into
 // the test's home.
