@@ -1,6 +1,6 @@
 // responsiveness: what a user feels — how long each turn of the main loop takes while the app
 // works. The app runs headless in this process over the devserver (on its own threads) and every
-// turn of the main loop that runs something is timed, through three scenes:
+// turn of the main loop that runs something is timed, through four scenes:
 //   home      the home list flung through all its pages, pictures loading where each fling stops
 //   download  a 256 MiB MV downloaded by the offline engine to the end, its progress saved
 //   player    a tile opens the full-screen player, which plays while the queue panel scrolls

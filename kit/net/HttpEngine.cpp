@@ -72,6 +72,8 @@ std::optional<Hop> redirectHop(const char* current, const std::string& location)
         hop.url = part(CURLUPART_URL);
         hop.scheme = part(CURLUPART_SCHEME);
         hop.host = part(CURLUPART_HOST);
+        // Named as the log names the first URL's host: with the port it was given.
+        if (const std::string port = part(CURLUPART_PORT); !port.empty()) hop.host += ":" + port;
     }
     curl_url_cleanup(u);
     if (!ok || hop.url.empty()) return std::nullopt;

@@ -59,8 +59,9 @@ struct TransferResult {
     bool wroteFile = false;    // downloads: the body went to the temporary file
     std::int64_t fileSize = 0; // downloads: the temporary file's size afterwards
     bool fileError = false;    // downloads: the temporary file could not be written
-    // A redirect hop that was refused (a step down from https to http, or one the spec's rule
-    // refused): the transfer stopped before it, and this names the hop's host, nothing more.
+    // A redirect hop that was refused (a step down from https to http, or one the transfer's
+    // redirectRule refused): the transfer stopped before it, and this names the hop's host and
+    // port, nothing more.
     bool redirectRefused = false;
     std::string refusedRedirectHost;
     std::optional<Value> json; // the body as JSON, when the spec's digest read it

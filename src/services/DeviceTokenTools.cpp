@@ -57,6 +57,8 @@ void DeviceTokenTools::uploadDeviceTokenWithTarget(std::weak_ptr<OperationTarget
     // The client information was encoded once already: it arrives encoded twice.
     auto request = kit::HttpRequest::make(kit::url::escapeWhole(url));
     request->setTimeout(kTimeout);
+    // Nor may a redirect take the device token and the push key where the first URL could not.
+    request->setRedirectRule(&AccountTools::isCredentialSafeURL);
     request->setUserInfo(kit::Dictionary{{"deviceToken", deviceToken}});
     requestQueue_->add(std::move(request));
 }

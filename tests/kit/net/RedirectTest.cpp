@@ -14,6 +14,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace kit_net_test {
@@ -80,6 +81,7 @@ public:
         thread_.join();
     }
     [[nodiscard]] bool valid() const { return server_.is_valid() && port_ > 0; }
+    [[nodiscard]] int port() const { return port_; }
     [[nodiscard]] std::string url(const std::string& path) const {
         return "https://127.0.0.1:" + std::to_string(port_) + path;
     }
@@ -127,38 +129,51 @@ bool onlyByNumber(std::string_view url) {
 TEST_F(RedirectTest, HttpsNeverStepsDownAndARuleHoldsAtEveryHop) {
     const std::string secret = "p=SECRET-7f3a";
     const std::string plainEcho = server_.url("/echo?" + secret);
+    const std::string plainHost = "127.0.0.1:" + std::to_string(server_.port());
+    const std::string tlsHost = "127.0.0.1:" + std::to_string(tls_->port());
+    enum class Kind { Get, Post, Download };
     struct Case {
         std::string name;
         std::string from; // the first URL, which answers with the redirect
-        bool post;
+        Kind kind;
         bool rule;
-        bool arrives;
+        std::string refusedHop; // empty: the hop is taken
     };
     auto via = [](const std::string& first, int code, const std::string& to) {
         return first + "?code=" + std::to_string(code) + "&to=" + kit::url::encodeComponent(to);
     };
     const std::vector<Case> cases = {
-        {"https GET 302 down to http", via(tls_->url("/goto"), 302, plainEcho), false, false, false},
-        {"https POST 307 down to http", via(tls_->url("/goto"), 307, plainEcho), true, false, false},
-        {"https down to http with a rule that would pass it", via(tls_->url("/goto"), 301, plainEcho), false,
-         true, false},
-        {"https to https", via(tls_->url("/goto"), 302, tls_->url("/echo")), false, false, true},
-        {"http up to https", via(server_.url("/goto"), 302, tls_->url("/echo")), false, true, true},
-        {"http to http", via(server_.url("/goto"), 307, server_.url("/echo")), true, false, true},
+        {"https GET 302 down to http", via(tls_->url("/goto"), 302, plainEcho), Kind::Get, false, plainHost},
+        {"https POST 307 down to http", via(tls_->url("/goto"), 307, plainEcho), Kind::Post, false,
+         plainHost},
+        {"https download 302 down to http", via(tls_->url("/goto"), 302, server_.url("/file")),
+         Kind::Download, false, plainHost},
+        {"https down to http with a rule that would pass it", via(tls_->url("/goto"), 301, plainEcho),
+         Kind::Get, true, plainHost},
+        {"https to https", via(tls_->url("/goto"), 302, tls_->url("/echo")), Kind::Get, false, ""},
+        {"http up to https", via(server_.url("/goto"), 302, tls_->url("/echo")), Kind::Get, true, ""},
+        {"http to http", via(server_.url("/goto"), 307, server_.url("/echo")), Kind::Post, false, ""},
         {"http to a hop the rule refuses",
          via(server_.url("/goto"), 307,
              "http://localhost:" + std::to_string(server_.port()) + "/echo?" + secret),
-         true, true, false},
-        {"http to a hop the rule passes", via(server_.url("/goto"), 307, server_.url("/echo")), true, true,
-         true},
+         Kind::Post, true, "localhost:" + std::to_string(server_.port())},
+        {"http to a hop the rule passes", via(server_.url("/goto"), 307, server_.url("/echo")), Kind::Post,
+         true, ""},
     };
+    server_.fileBytes = "the whole file";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int echoes = server_.count("/echo");
+        const int files = server_.count("/file");
+        const std::size_t logFrom = log().size();
         bool finished = false, failed = false;
         kit::HttpError error;
         auto r = HttpRequest::make(c.from);
-        if (c.post) r->addPostValue("p", "SECRET-7f3a");
+        if (c.kind == Kind::Post) r->addPostValue("p", "SECRET-7f3a");
+        if (c.kind == Kind::Download) {
+            r->setDownloadDestinationPath(path("file.bin"));
+            r->setTemporaryFileDownloadPath(path("file.bin.part"));
+        }
         if (c.rule) r->setRedirectRule(&onlyByNumber);
         r->setFinishedHandler([&](HttpRequest&) { finished = true; });
         r->setFailedHandler([&](HttpRequest& req) {
@@ -167,16 +182,22 @@ TEST_F(RedirectTest, HttpsNeverStepsDownAndARuleHoldsAtEveryHop) {
         });
         r->start();
         ASSERT_TRUE(until([&] { return finished || failed; }));
-        if (c.arrives) {
+        if (c.refusedHop.empty()) {
             EXPECT_TRUE(finished);
-            EXPECT_EQ(r->responseString(), c.post && c.from.rfind("http:", 0) == 0 ? "posted" : "ok");
+            EXPECT_EQ(r->responseString(),
+                      c.kind == Kind::Post && c.from.rfind("http:", 0) == 0 ? "posted" : "ok");
             continue;
         }
         EXPECT_TRUE(failed);
         EXPECT_EQ(error.kind, HttpFailure::Transport);
         EXPECT_EQ(error.description, HttpRequest::kRedirectRefusedDescription);
         EXPECT_EQ(server_.count("/echo"), echoes) << "nothing reached the refused hop";
-        EXPECT_NE(log().find("refused a redirect"), std::string::npos);
+        EXPECT_EQ(server_.count("/file"), files) << "nothing reached the refused hop";
+        EXPECT_FALSE(std::filesystem::exists(path("file.bin")));
+        const std::string from = c.from.rfind("https:", 0) == 0 ? tlsHost : plainHost;
+        EXPECT_NE(log().find("net: refused a redirect from " + from + " to " + c.refusedHop + "\n", logFrom),
+                  std::string::npos)
+            << log().substr(logFrom);
     }
     EXPECT_EQ(log().find("SECRET"), std::string::npos) << log();
 }

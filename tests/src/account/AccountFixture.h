@@ -12,6 +12,7 @@
 #include "src/player/PlayRecordManager.h"
 #include "src/protocol/StorageTools.h"
 
+#include "tests/support/ElsewhereListener.h"
 #include "tests/support/OpenerFixture.h"
 
 #include "devserver/AccountPages.h"
@@ -34,63 +35,13 @@
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace account_test {
 
-// A listener on 0.0.0.0: it reaches this machine but is no loopback name, so no credential may
-// go there. It accepts nothing: a connection waits in its backlog, so reached() tells whether
-// anything came at all.
-class ElsewhereListener {
-public:
-    ElsewhereListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        socklen_t length = sizeof address;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~ElsewhereListener() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ElsewhereListener(const ElsewhereListener&) = delete;
-    ElsewhereListener& operator=(const ElsewhereListener&) = delete;
-
-    [[nodiscard]] bool valid() const { return port_ > 0; }
-    [[nodiscard]] std::string url(const std::string& path) const {
-        return "http://0.0.0.0:" + std::to_string(port_) + path;
-    }
-    [[nodiscard]] bool reached() const {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-    // The devserver answers `method path` with a redirect here from now on.
-    void redirectFrom(devserver::Server& server, const std::string& method, const std::string& path,
-                      int status) const {
-        const std::string to = url(path);
-        server.route(method, path, [to, status](const devserver::Request&) {
-            devserver::Reply reply;
-            reply.status = status;
-            reply.headers = {{"Location", to}};
-            return reply;
-        });
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using test_support::ElsewhereListener;
 
 using namespace kit::ui;
 using qelu::AccountLogicView;

@@ -82,14 +82,13 @@ TEST_F(AccountToolsTest, APlainHttpPartnerGetsNoPassword) {
 }
 
 TEST_F(AccountToolsTest, ARedirectToAHostTheRuleRefusesTakesNothingThere) {
-    ElsewhereListener elsewhere;
-    ASSERT_TRUE(elsewhere.valid());
     struct Case {
         const char* method;
         std::string path;
         int status;
         std::function<void()> send;
-        std::vector<std::string> heard; // a refused captcha or name check is dropped
+        // The request's own transport failure (a failed captcha or name check is dropped).
+        std::vector<std::string> heard;
     };
     const std::vector<Case> cases = {
         {"POST",
@@ -108,14 +107,23 @@ TEST_F(AccountToolsTest, ARedirectToAHostTheRuleRefusesTakesNothingThere) {
          [&] { tools->registerAccount("new@qelulyrio.test", "新人", "secret9", "ABCD"); },
          {"registerResult {\"code\":-1140,\"message\":\"网络异常\"}"}},
         {"POST",
+         "/AjaxRegisterAuth.do",
+         303,
+         [&] { tools->checkRegisterNameAvailable("new@qelulyrio.test"); },
+         {}},
+        {"POST",
          kBindPath,
          301,
          [&] { tools->protocol_outerLogin("qzone", "ABC", "QQ用户"); },
          {"loginSuccess {\"code\":\"-1\"}"}},
     };
+    const std::string refusal = "net: refused a redirect from " + server_->baseUrl().substr(7);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        ElsewhereListener elsewhere; // one each: a case that went there shows on its own
+        ASSERT_TRUE(elsewhere.valid());
         recorder->calls.clear();
+        const std::size_t logFrom = log_.size();
         elsewhere.redirectFrom(*server_, c.method, c.path, c.status);
         const std::size_t before = sent(c.path);
         c.send();
@@ -125,11 +133,11 @@ TEST_F(AccountToolsTest, ARedirectToAHostTheRuleRefusesTakesNothingThere) {
         env_->settle();
         EXPECT_FALSE(elsewhere.reached()) << "nothing of the request went to 0.0.0.0";
         EXPECT_EQ(recorder->calls, c.heard);
+        EXPECT_NE(log_.find(refusal + " to " + elsewhere.host() + "\n", logFrom), std::string::npos)
+            << log_.substr(logFrom);
+        for (const char* secret : {"secret1", "secret9", "listener1", "AB12", "ABCD"})
+            EXPECT_EQ(log_.find(secret, logFrom), std::string::npos) << secret;
     }
-    EXPECT_NE(log_.find("refused a redirect from 127.0.0.1"), std::string::npos) << log_;
-    EXPECT_NE(log_.find("to 0.0.0.0"), std::string::npos) << log_;
-    for (const char* secret : {"secret1", "secret9", "listener1", "AB12"})
-        EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(AccountToolsTest, TheBindingEncodesTheSocialIdAndHashesItAsItIs) {

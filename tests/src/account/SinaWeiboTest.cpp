@@ -267,29 +267,66 @@ TEST_F(SinaWeiboTest, PlainHttpHostsNeverGetTheSecretOrTheToken) {
 }
 
 TEST_F(SinaWeiboTest, ARedirectOffTheTrustedHostsGetsNeitherTheSecretNorTheToken) {
-    ElsewhereListener elsewhere;
-    ASSERT_TRUE(elsewhere.valid());
-    elsewhere.redirectFrom(*server_, "POST", kTokenPath, 307);
-    elsewhere.redirectFrom(*server_, "GET", kShowPath, 302);
-    auto session = makeSession();
-    session->logIn();
-    env_->advance(kit::SocialPolicy::kDefaultDelay);
-    ASSERT_TRUE(until([&] { return !recorder->calls.empty() || elsewhere.reached(); }));
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"fail -1004"}));
-
-    StorageTools::saveValueWithKey("sina_access_token", kit::Value("2.00keepmesecret"));
-    StorageTools::saveValueWithKey("sina_userID", kit::Value("1"));
-    StorageTools::saveValueWithKey("sina_expirationDate", kit::Value(kit::Date{env_->now() + 3600}));
-    recorder->calls.clear();
-    EXPECT_TRUE(session->requestWithURL("users/show.json", std::nullopt, "GET", recorder));
-    ASSERT_TRUE(until([&] { return !recorder->calls.empty() || elsewhere.reached(); }));
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"failed users/show.json -1004"}));
-    EXPECT_EQ(sent(kTokenPath), 1u);
-    EXPECT_EQ(sent(kShowPath), 1u);
-    EXPECT_FALSE(elsewhere.reached()) << "nothing went to 0.0.0.0";
-    EXPECT_NE(log_.find("to 0.0.0.0"), std::string::npos) << log_;
-    EXPECT_EQ(log_.find("keepmesecret"), std::string::npos);
-    EXPECT_EQ(log_.find(kit::Config::current().text("sina_app_secret")), std::string::npos);
+    const std::string token = "2.00keepmesecret";
+    auto holdToken = [&](SinaWeibo& session) {
+        StorageTools::saveValueWithKey("sina_access_token", kit::Value(token));
+        StorageTools::saveValueWithKey("sina_userID", kit::Value("1"));
+        StorageTools::saveValueWithKey("sina_expirationDate", kit::Value(kit::Date{env_->now() + 3600}));
+        EXPECT_TRUE(session.isAuthValid());
+    };
+    struct Case {
+        const char* method;
+        std::string path;
+        int status;
+        std::function<void(SinaWeibo&)> start;
+        std::string heard; // the request's own transport failure
+    };
+    const std::vector<Case> cases = {
+        // The client secret and the code: before any token is held.
+        {"POST", kTokenPath, 307,
+         [&](SinaWeibo& session) {
+             session.logIn();
+             env_->advance(kit::SocialPolicy::kDefaultDelay);
+         },
+         "fail -1004"},
+        {"GET", kShowPath, 302,
+         [&](SinaWeibo& session) {
+             holdToken(session);
+             EXPECT_TRUE(session.requestWithURL("users/show.json", std::nullopt, "GET", recorder));
+         },
+         "failed users/show.json -1004"},
+        {"POST", "/2/statuses/upload_url_text.json", 308,
+         [&](SinaWeibo& session) {
+             holdToken(session);
+             EXPECT_TRUE(session.requestWithURLForTamsoShare("statuses/upload_url_text.json",
+                                                             kit::Dictionary{{"status", kit::Value("分享")}},
+                                                             "POST", recorder));
+         },
+         "failed statuses/upload_url_text.json -1004"},
+    };
+    const std::string secret = kit::Config::current().text("sina_app_secret");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ElsewhereListener elsewhere; // one each: a case that went there shows on its own
+        ASSERT_TRUE(elsewhere.valid());
+        elsewhere.redirectFrom(*server_, c.method, c.path, c.status);
+        recorder = std::make_shared<Recorder>(); // a request of an earlier case is heard no more
+        const std::size_t before = sent(c.path);
+        const std::size_t logFrom = log_.size();
+        auto session = makeSession();
+        c.start(*session);
+        ASSERT_TRUE(until([&] { return !recorder->calls.empty() || elsewhere.reached(); }));
+        EXPECT_EQ(recorder->calls, (std::vector<std::string>{c.heard}));
+        EXPECT_EQ(sent(c.path), before + 1);
+        EXPECT_FALSE(elsewhere.reached()) << "nothing went to 0.0.0.0";
+        EXPECT_NE(log_.find("net: refused a redirect from " + server_->baseUrl().substr(7) + " to " +
+                                elsewhere.host() + "\n",
+                            logFrom),
+                  std::string::npos)
+            << log_.substr(logFrom);
+        EXPECT_EQ(log_.find("keepmesecret", logFrom), std::string::npos);
+        EXPECT_EQ(log_.find(secret, logFrom), std::string::npos);
+    }
 }
 
 TEST_F(SinaWeiboTest, SingleSignOnAnswers) {

@@ -7,6 +7,7 @@
 #include "src/widgets/MyAlertView.h"
 
 #include "tests/src/protocol/SpineFixture.h"
+#include "tests/support/ElsewhereListener.h"
 #include "tests/support/IdleWait.h"
 
 #include "kit/base/Config.h"
@@ -405,6 +406,19 @@ TEST_F(StartUpServicesTest, PushRegistrationGoesOnlyToASecureOrLocalHost) {
     target.reset();
     ASSERT_TRUE(untilIdle());
     env_->settle();
+}
+
+TEST_F(StartUpServicesTest, PushRegistrationFollowsNoRedirectOffTheSecureOrLocalHosts) {
+    test_support::ElsewhereListener elsewhere;
+    ASSERT_TRUE(elsewhere.valid());
+    elsewhere.redirectFrom(*server_, "GET", "/api/api.mqtt.php", 302);
+    auto target = std::make_shared<Target>();
+    qelu::DeviceTokenTools tools;
+    tools.uploadDeviceTokenWithTarget(target, "finish", "fail", "ab01");
+    ASSERT_TRUE(until([&] { return !target->performed.empty() || elsewhere.reached(); }));
+    EXPECT_EQ(target->performed, std::vector<std::string>{"fail"});
+    EXPECT_EQ(server_->requests("/api/api.mqtt.php").size(), 1u);
+    EXPECT_FALSE(elsewhere.reached()) << "nothing went to 0.0.0.0";
 }
 
 } // namespace

@@ -183,11 +183,18 @@ TEST_F(MyPageTest, AnAnswerOf33000ListsBuildsNineTilesAndFillsTheNineSlots) {
         return out;
     };
 
-    // The player's popup: the nine newest lists in its nine slots.
+    // The player's popup: the nine newest lists in its nine slots, and no more slots.
     auto store = SongListManager::sharedInstance();
     store->showSongListView(root_->view(), 108);
     ASSERT_TRUE(env_->drainNetwork());
     ASSERT_EQ(ids(), newest);
+    std::function<int(const View&)> slotButtons = [&](const View& v) {
+        int n = v.tag() == SongListManager::kSlotButtonTag && dynamic_cast<const Button*>(&v) ? 1 : 0;
+        for (const auto& sub : v.subviews())
+            n += slotButtons(*sub);
+        return n;
+    };
+    EXPECT_EQ(slotButtons(*store->contentView()), SongListManager::kSlotCount);
     for (int i = 0; i < SongListManager::kSlotCount; ++i) {
         auto name =
             std::dynamic_pointer_cast<Label>(store->slot(i)->viewWithTag(SongListManager::kNameLabelTag));
