@@ -21,6 +21,7 @@ namespace {
 struct PlaybackChoice {
     MovieBackend backend = MovieBackend::Simulated;
     std::string audioOutput = "null";
+    double stallTimeout = MoviePlayer::kDefaultStallTimeout;
 };
 
 std::atomic<int> liveMpvPlayers{0};
@@ -37,6 +38,11 @@ MovieBackend MoviePlayer::defaultBackend() { return kit::shared<PlaybackChoice>(
 void MoviePlayer::setAudioOutput(std::string output) { kit::shared<PlaybackChoice>()->audioOutput = std::move(output); }
 std::string MoviePlayer::audioOutput() { return kit::shared<PlaybackChoice>()->audioOutput; }
 
+void MoviePlayer::setStallTimeout(double seconds) {
+    if (seconds > 0) kit::shared<PlaybackChoice>()->stallTimeout = seconds;
+}
+double MoviePlayer::defaultStallTimeout() { return kit::shared<PlaybackChoice>()->stallTimeout; }
+
 int MoviePlayer::livePlayers(MovieBackend backend) {
     return backend == MovieBackend::Mpv ? liveMpvPlayers.load() : 0;
 }
@@ -44,7 +50,8 @@ int MoviePlayer::livePlayers(MovieBackend backend) {
 MoviePlayer::MoviePlayer() : MoviePlayer(defaultBackend()) {}
 
 MoviePlayer::MoviePlayer(MovieBackend backend)
-    : alive_(std::make_shared<int>(0)), loop_(RunLoop::mainShared()), backend_(backend) {
+    : alive_(std::make_shared<int>(0)), loop_(RunLoop::mainShared()), backend_(backend),
+      stallTimeout_(defaultStallTimeout()) {
     view_ = std::make_shared<MoviePlayerView>(alive_, this);
     volume_ = MusicPlayer::applicationMusicPlayer().volume();
     engine_ = makeEngine(backend, *this);

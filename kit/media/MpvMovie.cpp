@@ -129,6 +129,7 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
 
 MpvMovie::~MpvMovie() {
     alive_.reset(); // posts still in flight find the engine gone
+    if (stallTimer_) stallTimer_->invalidate();
     if (render_) {
         mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         mpv_render_context_free(render_);
@@ -150,6 +151,7 @@ void MpvMovie::reset() {
     timePos_ = std::numeric_limits<double>::quiet_NaN();
     duration_ = cacheTime_ = 0;
     pausedForCache_ = eofReached_ = false;
+    watchStall();
 }
 
 void MpvMovie::load() {
@@ -165,6 +167,7 @@ void MpvMovie::load() {
     const std::string start = "start=" + number(startAt_);
     ++loadsIssued_;
     command({"loadfile", target.c_str(), "replace", start.c_str()});
+    watchStall();
 }
 
 void MpvMovie::play() {
@@ -176,11 +179,13 @@ void MpvMovie::play() {
         seek(0);
     }
     setPaused(false);
+    watchStall();
 }
 
 void MpvMovie::pause() {
     setPaused(true);
     player_.reportPlaybackState(MoviePlaybackState::Paused);
+    watchStall();
 }
 
 void MpvMovie::stop() {
@@ -201,6 +206,7 @@ void MpvMovie::seek(double seconds) {
     command({"seek", number(t).c_str(), "absolute+exact"});
     if (stream_ && !cacheReachedEnd() && t > cacheTime_) player_.reportLoadState(MovieLoadStatePlayable);
     evaluate();
+    watchStall();
 }
 
 double MpvMovie::currentTime() const {
@@ -274,9 +280,16 @@ void MpvMovie::handle(const mpv_event& e) {
         case Duration:
             if (has && d > 0) duration_ = d;
             break;
-        case CacheTime:
+        case CacheTime: {
+            const double before = cacheTime_;
             cacheTime_ = has ? d : 0;
+            // Bytes came: a stall is timed from here again.
+            if (cacheTime_ != before && stallTimer_) {
+                stallTimer_->invalidate();
+                stallTimer_.reset();
+            }
             break;
+        }
         case PausedForCache:
             pausedForCache_ = flag;
             break;
@@ -304,6 +317,8 @@ void MpvMovie::handle(const mpv_event& e) {
         if (!loading_ || startsSeen_ != loadsIssued_) break;
         loading_ = false;
         prepared_ = true;
+        if (stallTimer_) stallTimer_->invalidate(); // the header came
+        stallTimer_.reset();
         if (pendingSeek_) {
             const double t = *pendingSeek_;
             pendingSeek_.reset();
@@ -343,6 +358,39 @@ void MpvMovie::handle(const mpv_event& e) {
     default:
         break;
     }
+    watchStall();
+}
+
+bool MpvMovie::waitsForBytes() const {
+    if (!stream_ || ended_) return false;
+    if (loading_) return true;
+    if (!prepared_ || cacheReachedEnd()) return false;
+    if (pausedForCache_) return true;
+    // Held back (by the app, until play-through): only more bytes move it on.
+    return player_.loadState_ == MovieLoadStatePlayable && player_.state_ != MoviePlaybackState::Playing;
+}
+
+void MpvMovie::watchStall() {
+    if (!waitsForBytes()) {
+        if (stallTimer_) stallTimer_->invalidate();
+        stallTimer_.reset();
+        return;
+    }
+    if (stallTimer_) return;
+    stallTimer_ = bridge_->loop->schedule(player_.stallTimeout(), false, std::weak_ptr<int>(alive_),
+                                           [this] { stalledForGood(); });
+}
+
+void MpvMovie::stalledForGood() {
+    stallTimer_.reset();
+    if (!waitsForBytes()) return;
+    logWarning("media", text::format("no bytes for %.0f s, the connection is dead: ", player_.stallTimeout()) +
+                            player_.url_);
+    // mpv would wait on the dead connection for ever: it lets go of it.
+    command({"stop"});
+    loading_ = false;
+    if (prepared_) player_.reportLoadState(MovieLoadStatePlayable | MovieLoadStateStalled);
+    finish(int(MovieFinishReason::PlaybackError));
 }
 
 void MpvMovie::evaluate() {
@@ -374,6 +422,7 @@ void MpvMovie::ended() {
 void MpvMovie::finish(int reason) {
     ended_ = true;
     failed_ = reason == int(MovieFinishReason::PlaybackError);
+    watchStall();
     setPaused(true);
     player_.reportPlaybackState(MoviePlaybackState::Stopped);
     player_.reportFinish(MovieFinishReason(reason));

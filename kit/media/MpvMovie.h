@@ -23,6 +23,7 @@ struct mpv_event;
 namespace kit {
 
 class MoviePlayer;
+class Timer;
 namespace ui {
 class Image;
 struct PixelBuffer;
@@ -65,6 +66,11 @@ private:
     void setPaused(bool paused);
     void command(std::initializer_list<const char*> args);
     [[nodiscard]] bool cacheReachedEnd() const;
+    // A stream that waits for bytes (opening, stalled, or held until play-through) and gets
+    // none for the player's stall bound on the kit clock has a dead connection: the error.
+    [[nodiscard]] bool waitsForBytes() const;
+    void watchStall();
+    void stalledForGood();
 
     MoviePlayer& player_;
     std::shared_ptr<int> alive_;
@@ -93,6 +99,8 @@ private:
     bool eofReached_ = false;
     std::int64_t width_ = 0;
     std::int64_t height_ = 0;
+
+    std::shared_ptr<Timer> stallTimer_; // runs while the stream waits for bytes
 
     std::shared_ptr<ui::PixelBuffer> frame_;
     std::shared_ptr<ui::Image> frameImage_;
