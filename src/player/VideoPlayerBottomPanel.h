@@ -81,6 +81,7 @@ public:
     void checkEndOfVideo(double seconds);
 
     // VideoPlayerDelegate
+    void onPlayerEnterIdleState() override;
     void onPlayerEnterGettingUrlState() override;
     void onPlayerEnterLoadingState() override;
     void onPlayerEnterPlayState() override;

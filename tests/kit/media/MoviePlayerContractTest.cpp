@@ -330,6 +330,23 @@ const std::vector<Case>& cases() {
                        (std::vector<std::string>{"state 1", "load 1", "load 5", "state 0", "finish 1"}));
              t.server().releaseAnswers();
          }},
+        {"StreamHeldWhileWaitingForPlayThroughFinishesWithError",
+         [](Contract& t) {
+             const std::string url = t.clip(1, 12);
+             t.server().setFaultForPath(t.clipPath(),
+                                        devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
+             kit::MoviePlayer::setStallTimeout(kStallBound);
+             t.open(url);
+             t.player->play();
+             // Paused while it buffers, as the app's engine waits for play-through, which never
+             // comes: the player gives up all the same.
+             ASSERT_TRUE(t.heard("load 1"));
+             t.player->pause();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "state 2", "load 5", "state 0",
+                                                           "finish 1"}));
+             t.server().releaseAnswers();
+         }},
         {"StreamHeldBeforeItsFirstBytesFinishesWithError",
          [](Contract& t) {
              const std::string url = t.clip(0, 4);

@@ -8,6 +8,7 @@
 #include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/Tools.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/View.h"
 
@@ -89,6 +90,51 @@ TEST_F(RealPlaybackTest, AStreamedMVPlaysToItsEnd) {
     EXPECT_TRUE(showsThePicture(*e));
     ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
     EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "play", "idle"}));
+}
+
+// A stream whose connection stays open with no byte coming: mpv is given up on after the stall
+// bound (shortened here), and the engine takes its failure path: the failure told, idle, and no
+// step to the next MV.
+TEST_F(RealPlaybackTest, AStreamThatSendsNothingFailsWithoutAStep) {
+    kit::MoviePlayer::setStallTimeout(1);
+    server_->holdAnswers(devserver::Catalogue::mediaPath(mv(0).flvid, "qvga"));
+    fillQueue(VideoSourceRecommend, 2);
+    auto e = engine();
+    e->play();
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
+    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "fail:2", "idle"}));
+    EXPECT_EQ(PlayListManager::sharedInstance()->playingItemIndex(), 0);
+    server_->releaseAnswers();
+}
+
+// A downloaded MV whose file was replaced by bytes that are no MV: the failure, no step, and the
+// download dropped (record and file), so the MV reads as not downloaded and streams next time.
+TEST_F(RealPlaybackTest, ADownloadedFileThatIsNoMVIsDropped) {
+    const std::string folder = Tools::downloadFinishedPath();
+    std::filesystem::create_directories(folder);
+    const std::string path = *videoFilePath(folder, mv(0).flvid);
+    ASSERT_TRUE(kit::writeFileAtomically(path, std::string(256 * 1024, 'x')));
+    DownloadItem finished;
+    finished.flvid = mv(0).flvid;
+    finished.state = DownloadState::Finished;
+    finished.status = kDownloadStatusComplete;
+    auto store = DownloadRecordStore::sharedStore();
+    ASSERT_TRUE(store->insertObject(finished));
+    ASSERT_TRUE(store->save());
+    fillQueue(VideoSourceRecommend, 2);
+    auto e = engine();
+    e->play();
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
+    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "fail:2", "idle"}));
+    EXPECT_EQ(PlayListManager::sharedInstance()->playingItemIndex(), 0);
+    EXPECT_EQ(store->object(mv(0).flvid), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // Played again (through the engine's way in, which makes a new movie player), it streams.
+    e = engine();
+    e->play();
+    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStatePlay; }));
+    EXPECT_FALSE(e->isPlayOffline());
+    EXPECT_EQ(lookups(), 1u);
 }
 
 } // namespace
