@@ -41,7 +41,9 @@ std::string MoviePlayer::audioOutput() { return kit::shared<PlaybackChoice>()->a
 void MoviePlayer::setStallTimeout(double seconds) {
     if (seconds > 0) kit::shared<PlaybackChoice>()->stallTimeout = seconds;
 }
-double MoviePlayer::defaultStallTimeout() { return kit::shared<PlaybackChoice>()->stallTimeout; }
+double MoviePlayer::defaultStallTimeout() {
+    return kit::shared<PlaybackChoice>()->stallTimeout;
+}
 
 int MoviePlayer::livePlayers(MovieBackend backend) {
     return backend == MovieBackend::Mpv ? liveMpvPlayers.load() : 0;

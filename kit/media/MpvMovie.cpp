@@ -378,14 +378,15 @@ void MpvMovie::watchStall() {
     }
     if (stallTimer_) return;
     stallTimer_ = bridge_->loop->schedule(player_.stallTimeout(), false, std::weak_ptr<int>(alive_),
-                                           [this] { stalledForGood(); });
+                                          [this] { stalledForGood(); });
 }
 
 void MpvMovie::stalledForGood() {
     stallTimer_.reset();
     if (!waitsForBytes()) return;
-    logWarning("media", text::format("no bytes for %.0f s, the connection is dead: ", player_.stallTimeout()) +
-                            player_.url_);
+    logWarning("media",
+               text::format("no bytes for %.0f s, the connection is dead: ", player_.stallTimeout()) +
+                   player_.url_);
     // mpv would wait on the dead connection for ever: it lets go of it.
     command({"stop"});
     loading_ = false;

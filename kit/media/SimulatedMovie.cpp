@@ -356,7 +356,8 @@ void SimulatedMovie::evaluate() {
     const bool caughtUp = !full && current_ >= playable_ - kEpsilon;
     // The buffer ran out, or holds too little to play through while the player waits for more,
     // and no more is coming: stalled, then the error.
-    const bool waitsForPlayThrough = !playing && player_.loadState_ == MovieLoadStatePlayable && !bufferAhead();
+    const bool waitsForPlayThrough =
+        !playing && player_.loadState_ == MovieLoadStatePlayable && !bufferAhead();
     if (bytesBroken_ && ((playing && caughtUp) || (!full && waitsForPlayThrough))) {
         player_.reportLoadState(MovieLoadStatePlayable | MovieLoadStateStalled);
         failed_ = true;

@@ -299,7 +299,8 @@ void DataManager::deleteAllDownloadItemWithArray(const std::vector<DownloadRecor
 void DataManager::dropUnplayableDownload(std::string_view flvid) {
     auto record = store().object(flvid);
     if (!record || record->state() != DownloadState::Finished) return;
-    kit::logWarning("offline", "the downloaded file of " + std::string(flvid) + " does not play: it is dropped");
+    kit::logWarning("offline",
+                    "the downloaded file of " + std::string(flvid) + " does not play: it is dropped");
     deleteDownloadItem(record);
 }
 

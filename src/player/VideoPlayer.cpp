@@ -620,7 +620,8 @@ void VideoPlayer::playbackDidFinish(const kit::Notification& n) {
         // A stream that can't be played is a failure of this MV, not its end: the failure's
         // toast, and nothing more until the listener acts (no step, no new lookup).
         // A downloaded file that fails is no download: the MV can be downloaded again.
-        if (VideoPtr v = video(); localFile && v && v->flvid) DataManager::sharedInstance()->dropUnplayableDownload(*v->flvid);
+        if (VideoPtr v = video(); localFile && v && v->flvid)
+            DataManager::sharedInstance()->dropUnplayableDownload(*v->flvid);
         tell(Callback::onFailGetPlayUrl, [](auto& d) { d.onFailGetPlayUrl(NetworkResultRequestFailed); });
         enterIdle();
         return;

@@ -320,8 +320,8 @@ const std::vector<Case>& cases() {
              const std::string url = t.clip(1, 12);
              // The first answer goes out whole (both backends read the header there); the
              // stream then stops at about 3.6 of its 12 seconds, and no more bytes come.
-             t.server().setFaultForPath(t.clipPath(),
-                                        devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
+             t.server().setFaultForPath(
+                 t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
              kit::MoviePlayer::setStallTimeout(kStallBound);
              t.open(url);
              t.player->play();
@@ -333,8 +333,8 @@ const std::vector<Case>& cases() {
         {"StreamHeldWhileWaitingForPlayThroughFinishesWithError",
          [](Contract& t) {
              const std::string url = t.clip(1, 12);
-             t.server().setFaultForPath(t.clipPath(),
-                                        devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
+             t.server().setFaultForPath(
+                 t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
              kit::MoviePlayer::setStallTimeout(kStallBound);
              t.open(url);
              t.player->play();
@@ -343,8 +343,8 @@ const std::vector<Case>& cases() {
              ASSERT_TRUE(t.heard("load 1"));
              t.player->pause();
              ASSERT_TRUE(t.heard("finish 1"));
-             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "state 2", "load 5", "state 0",
-                                                           "finish 1"}));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "state 2", "load 5",
+                                                           "state 0", "finish 1"}));
              t.server().releaseAnswers();
          }},
         {"StreamHeldBeforeItsFirstBytesFinishesWithError",

@@ -644,6 +644,12 @@ TEST_F(PlayerPanelsTest, ADownloadedFileThatDoesNotPlayCanBeDownloadedAgain) {
         auto queued = store->object(mv(0).flvid);
         ASSERT_TRUE(queued);
         EXPECT_NE(queued->state(), DownloadState::Finished);
+        // Downloaded again, it plays from its file.
+        ASSERT_TRUE(until([&] { return queued->state() == DownloadState::Finished; }));
+        showPanels();
+        tap(*panel().playButton());
+        ASSERT_TRUE(untilPlaying());
+        EXPECT_TRUE(VideoPlayer::sharedInstance()->isPlayOffline());
         leave();
         DataManager::sharedInstance()->deleteDownloadItem(queued);
     }
