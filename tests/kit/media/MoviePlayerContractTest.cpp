@@ -318,34 +318,28 @@ const std::vector<Case>& cases() {
         {"StreamHeldAfterItsFirstBytesStallsThenFinishesWithError",
          [](Contract& t) {
              const std::string url = t.clip(1, 12);
-             // The first answer goes out whole (both backends read the header there); the
-             // stream then stops at about 3.6 of its 12 seconds, and no more bytes come.
-             t.server().setFaultForPath(
-                 t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
              kit::MoviePlayer::setStallTimeout(kStallBound);
-             t.open(url);
-             t.player->play();
-             ASSERT_TRUE(t.heard("finish 1"));
-             EXPECT_EQ(t.events,
-                       (std::vector<std::string>{"state 1", "load 1", "load 5", "state 0", "finish 1"}));
-             t.server().releaseAnswers();
-         }},
-        {"StreamHeldWhileWaitingForPlayThroughFinishesWithError",
-         [](Contract& t) {
-             const std::string url = t.clip(1, 12);
-             t.server().setFaultForPath(
-                 t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
-             kit::MoviePlayer::setStallTimeout(kStallBound);
-             t.open(url);
-             t.player->play();
-             // Paused while it buffers, as the app's engine waits for play-through, which never
-             // comes: the player gives up all the same.
-             ASSERT_TRUE(t.heard("load 1"));
-             t.player->pause();
-             ASSERT_TRUE(t.heard("finish 1"));
-             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "load 1", "state 2", "load 5",
-                                                           "state 0", "finish 1"}));
-             t.server().releaseAnswers();
+             // Playing on until the buffer runs out, or paused while it buffers, as the app's
+             // engine waits for play-through, which never comes: the player gives up either way.
+             for (bool waitsForPlayThrough : {false, true}) {
+                 SCOPED_TRACE(waitsForPlayThrough ? "waits for play-through" : "plays");
+                 // The first answer goes out whole (both backends read the header there); the
+                 // stream then stops at about 3.6 of its 12 seconds, and no more bytes come.
+                 t.server().setFaultForPath(
+                     t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
+                 t.events.clear();
+                 t.open(url);
+                 t.player->play();
+                 std::vector<std::string> expected{"state 1", "load 1", "load 5", "state 0", "finish 1"};
+                 if (waitsForPlayThrough) {
+                     ASSERT_TRUE(t.heard("load 1"));
+                     t.player->pause();
+                     expected.insert(expected.begin() + 2, "state 2");
+                 }
+                 ASSERT_TRUE(t.heard("finish 1"));
+                 EXPECT_EQ(t.events, expected);
+                 t.server().releaseAnswers();
+             }
          }},
         {"StreamHeldBeforeItsFirstBytesFinishesWithError",
          [](Contract& t) {

@@ -614,16 +614,9 @@ TEST_F(PlayerPanelsTest, AStreamThatFailsIsNotTheEndOfItsMV) {
 TEST_F(PlayerPanelsTest, ADownloadedFileThatDoesNotPlayCanBeDownloadedAgain) {
     kit::MediaRegistry::shared().setDefaultProfile(std::nullopt); // the file is read for real
     auto store = DownloadRecordStore::sharedStore();
-    const auto file = *videoFilePath(Tools::downloadFinishedPath(), mv(0).flvid);
     for (int source : {VideoSourceTop, VideoSourceOffline}) {
         SCOPED_TRACE(source);
-        DownloadItem done(*video(0), 0);
-        done.status = kDownloadStatusComplete;
-        done.state = DownloadState::Finished;
-        ASSERT_TRUE(store->insertObject(done));
-        ASSERT_TRUE(store->save());
-        kit::Files::createDirectories(Tools::downloadFinishedPath());
-        ASSERT_TRUE(kit::writeFileAtomically(file, std::string(256 * 1024, 'x')));
+        const std::string file = addFinishedDownload(mv(0).flvid, std::string(256 * 1024, 'x'));
         enter(source, 2, 0, 2, [&](Video& v) {
             if (source == VideoSourceOffline) v.playURL = fileURLWithPath(file);
         });

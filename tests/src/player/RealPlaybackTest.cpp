@@ -53,18 +53,9 @@ protected:
 };
 
 TEST_F(RealPlaybackTest, ADownloadedMVPlaysFromItsFileWithTheNetworkOff) {
-    const std::string folder = Tools::downloadFinishedPath();
-    std::filesystem::create_directories(folder);
-    const std::string path = *videoFilePath(folder, mv(0).flvid);
-    std::filesystem::copy_file(*server_->mediaFile(mv(0).flvid, "qvga"), path);
-    // Its finished record, as the download engine left it.
-    DownloadItem finished;
-    finished.flvid = mv(0).flvid;
-    finished.state = DownloadState::Finished;
-    finished.status = kDownloadStatusComplete;
-    auto store = DownloadRecordStore::sharedStore();
-    ASSERT_TRUE(store->insertObject(finished));
-    ASSERT_TRUE(store->save());
+    const std::string path = addFinishedDownload(mv(0).flvid, "");
+    std::filesystem::copy_file(*server_->mediaFile(mv(0).flvid, "qvga"), path,
+                               std::filesystem::copy_options::overwrite_existing);
     env_->setReachability(0);
     fillQueue(VideoSourceRecommend, 1);
     auto e = engine();
@@ -110,17 +101,8 @@ TEST_F(RealPlaybackTest, AStreamThatSendsNothingFailsWithoutAStep) {
 // A downloaded MV whose file was replaced by bytes that are no MV: the failure, no step, and the
 // download dropped (record and file), so the MV reads as not downloaded and streams next time.
 TEST_F(RealPlaybackTest, ADownloadedFileThatIsNoMVIsDropped) {
-    const std::string folder = Tools::downloadFinishedPath();
-    std::filesystem::create_directories(folder);
-    const std::string path = *videoFilePath(folder, mv(0).flvid);
-    ASSERT_TRUE(kit::writeFileAtomically(path, std::string(256 * 1024, 'x')));
-    DownloadItem finished;
-    finished.flvid = mv(0).flvid;
-    finished.state = DownloadState::Finished;
-    finished.status = kDownloadStatusComplete;
+    const std::string path = addFinishedDownload(mv(0).flvid, std::string(256 * 1024, 'x'));
     auto store = DownloadRecordStore::sharedStore();
-    ASSERT_TRUE(store->insertObject(finished));
-    ASSERT_TRUE(store->save());
     fillQueue(VideoSourceRecommend, 2);
     auto e = engine();
     e->play();
