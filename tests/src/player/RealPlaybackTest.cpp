@@ -8,7 +8,6 @@
 #include "src/offline/DownloadRecordStore.h"
 #include "src/protocol/Tools.h"
 
-#include "kit/base/FileIO.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/View.h"
 
@@ -83,40 +82,39 @@ TEST_F(RealPlaybackTest, AStreamedMVPlaysToItsEnd) {
     EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "play", "idle"}));
 }
 
-// A stream whose connection stays open with no byte coming: mpv is given up on after the stall
-// bound (shortened here), and the engine takes its failure path: the failure told, idle, and no
-// step to the next MV.
-TEST_F(RealPlaybackTest, AStreamThatSendsNothingFailsWithoutAStep) {
+// What the engine does when mpv gives up on an MV: a stream whose connection stays open with no
+// byte coming (given up after the stall bound, shortened here), or a downloaded file replaced by
+// bytes that are no MV (its download dropped, record and file, so the MV streams next time).
+// Either way the failure is told, the engine goes idle, and nothing steps to the next MV.
+TEST_F(RealPlaybackTest, AnMVThatMpvGivesUpOnFailsWithoutAStep) {
     kit::MoviePlayer::setStallTimeout(1);
-    server_->holdAnswers(devserver::Catalogue::mediaPath(mv(0).flvid, "qvga"));
-    fillQueue(VideoSourceRecommend, 2);
-    auto e = engine();
-    e->play();
-    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
-    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "fail:2", "idle"}));
-    EXPECT_EQ(PlayListManager::sharedInstance()->playingItemIndex(), 0);
-    server_->releaseAnswers();
-}
-
-// A downloaded MV whose file was replaced by bytes that are no MV: the failure, no step, and the
-// download dropped (record and file), so the MV reads as not downloaded and streams next time.
-TEST_F(RealPlaybackTest, ADownloadedFileThatIsNoMVIsDropped) {
-    const std::string path = addFinishedDownload(mv(0).flvid, std::string(256 * 1024, 'x'));
     auto store = DownloadRecordStore::sharedStore();
-    fillQueue(VideoSourceRecommend, 2);
-    auto e = engine();
-    e->play();
-    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
-    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "fail:2", "idle"}));
-    EXPECT_EQ(PlayListManager::sharedInstance()->playingItemIndex(), 0);
-    EXPECT_EQ(store->object(mv(0).flvid), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(path));
-    // Played again (through the engine's way in, which makes a new movie player), it streams.
-    e = engine();
-    e->play();
-    ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStatePlay; }));
-    EXPECT_FALSE(e->isPlayOffline());
-    EXPECT_EQ(lookups(), 1u);
+    for (bool garbageFile : {false, true}) {
+        SCOPED_TRACE(garbageFile ? "a downloaded file that is no MV" : "a stream that sends nothing");
+        delegate_->log.clear();
+        std::string path;
+        if (garbageFile)
+            path = addFinishedDownload(mv(0).flvid, std::string(256 * 1024, 'x'));
+        else
+            server_->holdAnswers(devserver::Catalogue::mediaPath(mv(0).flvid, "qvga"));
+        fillQueue(VideoSourceRecommend, 2);
+        auto e = engine();
+        e->play();
+        ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
+        EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "fail:2", "idle"}));
+        EXPECT_EQ(PlayListManager::sharedInstance()->playingItemIndex(), 0);
+        server_->releaseAnswers();
+        if (!garbageFile) continue;
+        EXPECT_EQ(store->object(mv(0).flvid), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        // Played again (through the engine's way in, which makes a new movie player), it streams.
+        const std::size_t before = lookups();
+        e = engine();
+        e->play();
+        ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStatePlay; }));
+        EXPECT_FALSE(e->isPlayOffline());
+        EXPECT_EQ(lookups(), before + 1);
+    }
 }
 
 } // namespace

@@ -9,9 +9,6 @@
 #include "kit/ui/Label.h"
 
 #include <cmath>
-#include <filesystem>
-
-#include <fstream>
 
 namespace player_test {
 
