@@ -129,7 +129,7 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
 
 MpvMovie::~MpvMovie() {
     alive_.reset(); // posts still in flight find the engine gone
-    if (stallTimer_) stallTimer_->invalidate();
+    dropStallTimer();
     if (render_) {
         mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         mpv_render_context_free(render_);
@@ -283,11 +283,7 @@ void MpvMovie::handle(const mpv_event& e) {
         case CacheTime: {
             const double before = cacheTime_;
             cacheTime_ = has ? d : 0;
-            // Bytes came: a stall is timed from here again.
-            if (cacheTime_ != before && stallTimer_) {
-                stallTimer_->invalidate();
-                stallTimer_.reset();
-            }
+            if (cacheTime_ != before) dropStallTimer(); // bytes came: a stall is timed from here
             break;
         }
         case PausedForCache:
@@ -317,8 +313,7 @@ void MpvMovie::handle(const mpv_event& e) {
         if (!loading_ || startsSeen_ != loadsIssued_) break;
         loading_ = false;
         prepared_ = true;
-        if (stallTimer_) stallTimer_->invalidate(); // the header came
-        stallTimer_.reset();
+        dropStallTimer(); // the header came
         if (pendingSeek_) {
             const double t = *pendingSeek_;
             pendingSeek_.reset();
@@ -370,12 +365,13 @@ bool MpvMovie::waitsForBytes() const {
     return player_.loadState_ == MovieLoadStatePlayable && player_.state_ != MoviePlaybackState::Playing;
 }
 
+void MpvMovie::dropStallTimer() {
+    if (stallTimer_) stallTimer_->invalidate();
+    stallTimer_.reset();
+}
+
 void MpvMovie::watchStall() {
-    if (!waitsForBytes()) {
-        if (stallTimer_) stallTimer_->invalidate();
-        stallTimer_.reset();
-        return;
-    }
+    if (!waitsForBytes()) return dropStallTimer();
     if (stallTimer_) return;
     stallTimer_ = bridge_->loop->schedule(player_.stallTimeout(), false, std::weak_ptr<int>(alive_),
                                           [this] { stalledForGood(); });

@@ -70,6 +70,7 @@ private:
     // none for the player's stall bound on the kit clock has a dead connection: the error.
     [[nodiscard]] bool waitsForBytes() const;
     void watchStall();
+    void dropStallTimer();
     void stalledForGood();
 
     MoviePlayer& player_;
