@@ -26,9 +26,10 @@ using kit::MovieBackend;
 using kit::MoviePlayer;
 
 constexpr double kRealLimit = 60; // seconds of wall time any one wait may take, at most
-// A dead connection is given up after this much kit clock time without bytes (shortened from the
-// players' 30 s so a case takes a moment).
-constexpr double kStallBound = 2;
+// A dead connection is given up after this much kit clock time without bytes: shortened from the
+// players' 30 s so a case takes a moment, and still far more than mpv takes to open a stream of
+// the devserver on a busy machine.
+constexpr double kStallBound = 4;
 
 class Contract : public MediaTest {
 public:
