@@ -107,7 +107,9 @@ TEST_F(RealPlaybackTest, AnMVThatMpvGivesUpOnFailsWithoutAStep) {
         if (!garbageFile) continue;
         EXPECT_EQ(store->object(mv(0).flvid), nullptr);
         EXPECT_FALSE(std::filesystem::exists(path));
-        // Played again (through the engine's way in, which makes a new movie player), it streams.
+        // Played again (through the engine's way in, which makes a new movie player, here with
+        // the players' own stall bound: mpv may take a while to open on a busy machine), it streams.
+        kit::MoviePlayer::setStallTimeout(kit::MoviePlayer::kDefaultStallTimeout);
         const std::size_t before = lookups();
         e = engine();
         e->play();
