@@ -22,6 +22,7 @@ namespace {
 struct PlaybackChoice {
     MovieBackend backend = MovieBackend::Simulated;
     std::string audioOutput = "null";
+    double stallTimeout = MoviePlayer::kDefaultStallTimeout;
 };
 
 std::atomic<int> liveMpvPlayers{0};
@@ -43,6 +44,13 @@ std::string MoviePlayer::audioOutput() {
     return choice.audioOutput;
 }
 
+void MoviePlayer::setStallTimeout(double seconds) {
+    if (seconds > 0) kit::shared<PlaybackChoice>()->stallTimeout = seconds;
+}
+double MoviePlayer::defaultStallTimeout() {
+    return kit::shared<PlaybackChoice>()->stallTimeout;
+}
+
 int MoviePlayer::livePlayers(MovieBackend backend) {
     return backend == MovieBackend::Mpv ? liveMpvPlayers.load() : 0;
 }
@@ -50,7 +58,8 @@ int MoviePlayer::livePlayers(MovieBackend backend) {
 MoviePlayer::MoviePlayer() : MoviePlayer(defaultBackend()) {}
 
 MoviePlayer::MoviePlayer(MovieBackend backend)
-    : alive_(std::make_shared<int>(0)), loop_(RunLoop::mainShared()), backend_(backend) {
+    : alive_(std::make_shared<int>(0)), loop_(RunLoop::mainShared()), backend_(backend),
+      stallTimeout_(defaultStallTimeout()) {
     view_ = std::make_shared<MoviePlayerView>(alive_, this);
     volume_ = MusicPlayer::applicationMusicPlayer().volume();
     engine_ = makeEngine(backend, *this);

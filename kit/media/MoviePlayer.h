@@ -102,8 +102,15 @@ public:
     [[nodiscard]] static std::string audioOutput();
     // Players of the Mpv backend alive now (the headless host lets real time pass for them).
     [[nodiscard]] static int livePlayers(MovieBackend backend);
+    // How long (kit clock seconds) a stream may wait for bytes that don't come, while it opens
+    // or buffers, before the player gives up on the connection: stopped, then did-finish with
+    // PlaybackError. For players made from now on; kept per set of shared instances.
+    static constexpr double kDefaultStallTimeout = 30;
+    static void setStallTimeout(double seconds);
+    [[nodiscard]] static double defaultStallTimeout();
 
     [[nodiscard]] MovieBackend backend() const { return backend_; }
+    [[nodiscard]] double stallTimeout() const { return stallTimeout_; }
 
     // Setting the URL puts the player back to its first state (nothing prepared, stopped);
     // the initial playback time set before it is kept.
@@ -178,6 +185,7 @@ private:
     std::shared_ptr<int> alive_; // posts hold it weakly
     std::shared_ptr<RunLoop> loop_;
     MovieBackend backend_;
+    double stallTimeout_;
     std::string url_;
     MovieSourceType sourceType_ = MovieSourceType::Unknown;
     MovieControlStyle controlStyle_ = MovieControlStyle::Embedded;

@@ -166,6 +166,7 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
 
 MpvMovie::~MpvMovie() {
     alive_.reset(); // posts still in flight find the engine gone
+    dropStallTimer();
     if (render_) {
         lib_->mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         lib_->mpv_render_context_free(render_);
@@ -193,6 +194,7 @@ void MpvMovie::reset() {
     // The last clip's picture is never shown again.
     frame_.reset();
     frameImage_.reset();
+    watchStall();
 }
 
 void MpvMovie::load() {
@@ -208,6 +210,7 @@ void MpvMovie::load() {
     const std::string start = "start=" + number(startAt_);
     ++loadsIssued_;
     command({"loadfile", target.c_str(), "replace", start.c_str()});
+    watchStall();
 }
 
 void MpvMovie::play() {
@@ -219,11 +222,13 @@ void MpvMovie::play() {
         seek(0);
     }
     setPaused(false);
+    watchStall();
 }
 
 void MpvMovie::pause() {
     setPaused(true);
     player_.reportPlaybackState(MoviePlaybackState::Paused);
+    watchStall();
 }
 
 void MpvMovie::stop() {
@@ -244,6 +249,7 @@ void MpvMovie::seek(double seconds) {
     command({"seek", number(t).c_str(), "absolute+exact"});
     if (stream_ && !cacheReachedEnd() && t > cacheTime_) player_.reportLoadState(MovieLoadStatePlayable);
     evaluate();
+    watchStall();
 }
 
 double MpvMovie::currentTime() const {
@@ -317,9 +323,12 @@ void MpvMovie::handle(const mpv_event& e) {
         case Duration:
             if (has && d > 0) duration_ = d;
             break;
-        case CacheTime:
+        case CacheTime: {
+            const double before = cacheTime_;
             cacheTime_ = has ? d : 0;
+            if (cacheTime_ != before) dropStallTimer(); // bytes came: a stall is timed from here
             break;
+        }
         case PausedForCache:
             pausedForCache_ = flag;
             break;
@@ -347,6 +356,7 @@ void MpvMovie::handle(const mpv_event& e) {
         if (!loading_ || startsSeen_ != loadsIssued_) break;
         loading_ = false;
         prepared_ = true;
+        dropStallTimer(); // the header came
         if (pendingSeek_) {
             const double t = *pendingSeek_;
             pendingSeek_.reset();
@@ -387,6 +397,41 @@ void MpvMovie::handle(const mpv_event& e) {
     default:
         break;
     }
+    watchStall();
+}
+
+bool MpvMovie::waitsForBytes() const {
+    if (!stream_ || ended_) return false;
+    if (loading_) return true;
+    if (!prepared_ || cacheReachedEnd()) return false;
+    if (pausedForCache_) return true;
+    // Held back (by the app, until play-through): only more bytes move it on.
+    return player_.loadState_ == MovieLoadStatePlayable && player_.state_ != MoviePlaybackState::Playing;
+}
+
+void MpvMovie::dropStallTimer() {
+    if (stallTimer_) stallTimer_->invalidate();
+    stallTimer_.reset();
+}
+
+void MpvMovie::watchStall() {
+    if (!waitsForBytes()) return dropStallTimer();
+    if (stallTimer_) return;
+    stallTimer_ = bridge_->loop->schedule(player_.stallTimeout(), false, std::weak_ptr<int>(alive_),
+                                          [this] { stalledForGood(); });
+}
+
+void MpvMovie::stalledForGood() {
+    stallTimer_.reset();
+    if (!waitsForBytes()) return;
+    logWarning("media",
+               text::format("no bytes for %.0f s, the connection is dead: ", player_.stallTimeout()) +
+                   player_.url_);
+    // mpv would wait on the dead connection for ever: it lets go of it.
+    command({"stop"});
+    loading_ = false;
+    if (prepared_) player_.reportLoadState(MovieLoadStatePlayable | MovieLoadStateStalled);
+    finish(int(MovieFinishReason::PlaybackError));
 }
 
 void MpvMovie::evaluate() {
@@ -418,6 +463,7 @@ void MpvMovie::ended() {
 void MpvMovie::finish(int reason) {
     ended_ = true;
     failed_ = reason == int(MovieFinishReason::PlaybackError);
+    watchStall();
     setPaused(true);
     player_.reportPlaybackState(MoviePlaybackState::Stopped);
     player_.reportFinish(MovieFinishReason(reason));

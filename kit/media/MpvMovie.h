@@ -24,6 +24,7 @@ namespace kit {
 
 class MoviePlayer;
 struct MpvLibrary;
+class Timer;
 namespace ui {
 class Image;
 struct PixelBuffer;
@@ -68,6 +69,12 @@ private:
     void setPaused(bool paused);
     void command(std::initializer_list<const char*> args);
     [[nodiscard]] bool cacheReachedEnd() const;
+    // A stream that waits for bytes (opening, stalled, or held until play-through) and gets
+    // none for the player's stall bound on the kit clock has a dead connection: the error.
+    [[nodiscard]] bool waitsForBytes() const;
+    void watchStall();
+    void dropStallTimer();
+    void stalledForGood();
 
     MoviePlayer& player_;
     std::shared_ptr<int> alive_;
@@ -101,6 +108,8 @@ private:
     // The picture's size in the target's pixels where the view drew it last; 0 until it has.
     int drawnWidth_ = 0;
     int drawnHeight_ = 0;
+    std::shared_ptr<Timer> stallTimer_; // runs while the stream waits for bytes
+
     std::shared_ptr<ui::PixelBuffer> frame_;
     std::shared_ptr<ui::Image> frameImage_;
     std::uint64_t framesRendered_ = 0;

@@ -25,7 +25,6 @@ namespace kit {
 namespace {
 
 constexpr double kEpsilon = 1e-6;
-constexpr double kStreamTimeout = 60;
 constexpr double kDisplayInterval = 0.25;
 
 std::optional<Data> readHead(const std::string& path) {
@@ -188,7 +187,8 @@ void SimulatedMovie::startPreparing() {
     simulatedBuffer_ = profile_ && (profile_->bufferRate || !profile_->bufferSchedule.empty());
     auto probe = HttpRequest::make(player_.url_);
     probe->addHeader("Range", "bytes=0-" + std::to_string(mp4::kHeaderProbeBytes - 1));
-    probe->setTimeout(kStreamTimeout);
+    // A connection that sends nothing for the stall bound is dead: the player gives up on it.
+    probe->setTimeout(player_.stallTimeout());
     probe->setFinishedHandler([this, alive](HttpRequest& r) {
         if (alive.expired()) return;
         const int status = r.responseStatusCode();
@@ -215,7 +215,7 @@ void SimulatedMovie::probeAnswered(std::optional<double> headerDuration) {
 void SimulatedMovie::startByteBuffering() {
     std::weak_ptr<int> alive = alive_;
     auto transfer = HttpRequest::make(player_.url_);
-    transfer->setTimeout(kStreamTimeout);
+    transfer->setTimeout(player_.stallTimeout());
     transfer->setProgressHandler([this, alive](double fraction) {
         if (!alive.expired()) bytesArrived(fraction);
     });
@@ -354,8 +354,11 @@ void SimulatedMovie::evaluate() {
     if (!isStream()) return;
     const bool full = playable_ >= duration_ - kEpsilon;
     const bool caughtUp = !full && current_ >= playable_ - kEpsilon;
-    if (playing && caughtUp && bytesBroken_) {
-        // The buffer ran out and no more is coming: stalled, then the error.
+    // The buffer ran out, or holds too little to play through while the player waits for more,
+    // and no more is coming: stalled, then the error.
+    const bool waitsForPlayThrough =
+        !playing && player_.loadState_ == MovieLoadStatePlayable && !bufferAhead();
+    if (bytesBroken_ && ((playing && caughtUp) || (!full && waitsForPlayThrough))) {
         player_.reportLoadState(MovieLoadStatePlayable | MovieLoadStateStalled);
         failed_ = true;
         return finish(int(MovieFinishReason::PlaybackError));

@@ -7,6 +7,7 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
+#include "kit/base/Log.h"
 #include "kit/base/Shared.h"
 #include "kit/base/Strings.h"
 #include "kit/runtime/RunLoop.h"
@@ -293,6 +294,14 @@ void DataManager::deleteAllDownloadItemWithArray(const std::vector<DownloadRecor
     }
     saveContext();
     startDownload();
+}
+
+void DataManager::dropUnplayableDownload(std::string_view flvid) {
+    auto record = store().object(flvid);
+    if (!record || record->state() != DownloadState::Finished) return;
+    kit::logWarning("offline",
+                    "the downloaded file of " + std::string(flvid) + " does not play: it is dropped");
+    deleteDownloadItem(record);
 }
 
 void DataManager::deleteVideoDirWithManagedObject(const DownloadRecordRef& record) {

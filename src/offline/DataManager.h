@@ -79,6 +79,9 @@ public:
     // Deletes that record and its files; one deleted already is skipped.
     void deleteDownloadItem(const DownloadRecordRef& record);
     void deleteAllDownloadItemWithArray(const std::vector<DownloadRecordRef>& records);
+    // A finished download whose file would not play (replaced, cut short, not an MV): the
+    // record and its files go, so the MV reads as not downloaded and can be queued again.
+    void dropUnplayableDownload(std::string_view flvid);
 
     [[nodiscard]] std::shared_ptr<FetchedResultsController> fetchedResultsController() const {
         return fetchedResultsController_;

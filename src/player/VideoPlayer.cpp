@@ -604,6 +604,7 @@ void VideoPlayer::playbackDidFinish(const kit::Notification& n) {
     const kit::Value* reason = kit::find(n.userInfo, kit::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
     const auto why = reason && reason->isNumber() ? kit::MovieFinishReason(reason->intValue())
                                                   : kit::MovieFinishReason::PlaybackEnded;
+    const bool localFile = isPlayOffline_;
     player_->setInitialPlaybackTime(0);
     player_->setCurrentPlaybackTime(0);
     tell(Callback::onPlaybackTimeChange, [](auto& d) { d.onPlaybackTimeChange(0); });
@@ -618,6 +619,9 @@ void VideoPlayer::playbackDidFinish(const kit::Notification& n) {
     if (why == kit::MovieFinishReason::PlaybackError) {
         // A stream that can't be played is a failure of this MV, not its end: the failure's
         // toast, and nothing more until the listener acts (no step, no new lookup).
+        // A downloaded file that fails is no download: the MV can be downloaded again.
+        if (VideoPtr v = video(); localFile && v && v->flvid)
+            DataManager::sharedInstance()->dropUnplayableDownload(*v->flvid);
         tell(Callback::onFailGetPlayUrl, [](auto& d) { d.onFailGetPlayUrl(NetworkResultRequestFailed); });
         enterIdle();
         return;

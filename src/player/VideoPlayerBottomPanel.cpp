@@ -467,6 +467,12 @@ void VideoPlayerBottomPanel::onPlaybackDidFinish() {
 
 // ---- Engine callbacks
 
+void VideoPlayerBottomPanel::onPlayerEnterIdleState() {
+    // Nothing plays (a failed or finished MV, a prompt before loading): the button offers to
+    // play, which looks the MV up again.
+    setPictures(*playButton_, "movie_btn_play_normal", "movie_btn_play_pressed");
+}
+
 void VideoPlayerBottomPanel::onPlayerEnterGettingUrlState() {
     endRuleArmed_ = true;
     if (auto d = delegate_.lock()) {

@@ -82,6 +82,7 @@ public:
     void checkEndOfVideo(double seconds);
 
     // VideoPlayerDelegate
+    void onPlayerEnterIdleState() override;
     void onPlayerEnterGettingUrlState() override;
     void onPlayerEnterLoadingState() override;
     void onPlayerEnterPlayState() override;

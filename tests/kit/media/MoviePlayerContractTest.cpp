@@ -26,6 +26,10 @@ using kit::MovieBackend;
 using kit::MoviePlayer;
 
 constexpr double kRealLimit = 60; // seconds of wall time any one wait may take, at most
+// A dead connection is given up after this much kit clock time without bytes: shortened from the
+// players' 30 s so a case takes a moment, and still far more than mpv takes to open a stream of
+// the devserver on a busy machine.
+constexpr double kStallBound = 4;
 
 class Contract : public MediaTest {
 public:
@@ -70,6 +74,15 @@ public:
         return 0;
     }
     [[nodiscard]] const std::string& clipFile() const { return file_; }
+    // A downloaded file whose bytes were replaced: no MP4 at all.
+    [[nodiscard]] std::string garbageFile() const {
+        const std::string path = dir_ + "/garbage.mp4";
+        std::string bytes(200 * 1024, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+        EXPECT_TRUE(kit::writeFileAtomically(path, std::string_view(bytes)));
+        return path;
+    }
 
     void open(const std::string& url, kit::MovieSourceType type = kit::MovieSourceType::Streaming) {
         token_ = std::make_shared<int>(0); // a new player may take a gone one's address
@@ -94,7 +107,8 @@ public:
     }
 
     // Turns the loop until pred holds. The bytes of both backends arrive in real time, so the
-    // simulation's clock follows the wall clock here, as mpv's does.
+    // kit clock follows the wall clock here, as it does in the app (the simulation plays on it,
+    // and both backends time a stall on it).
     bool waitFor(const std::function<bool()>& pred) {
         using Wall = std::chrono::steady_clock;
         const auto start = Wall::now();
@@ -103,8 +117,7 @@ public:
             if (loop_->runUntil(pred, 0.02)) return true;
             const auto now = Wall::now();
             if (std::chrono::duration<double>(now - start).count() > kRealLimit) return pred();
-            if (backend == MovieBackend::Simulated)
-                loop_->advance(std::chrono::duration<double>(now - last).count());
+            loop_->advance(std::chrono::duration<double>(now - last).count());
             last = now;
         }
     }
@@ -302,6 +315,51 @@ const std::vector<Case>& cases() {
              EXPECT_EQ(t.from("load 5"), (std::vector<std::string>{"load 5", "state 0", "finish 1"}));
              EXPECT_EQ(t.events.at(1), "load 1");
              EXPECT_LT(t.player->currentPlaybackTime(), 11);
+         }},
+        {"StreamHeldAfterItsFirstBytesStallsThenFinishesWithError",
+         [](Contract& t) {
+             const std::string url = t.clip(1, 12);
+             kit::MoviePlayer::setStallTimeout(kStallBound);
+             // Playing on until the buffer runs out, or paused while it buffers, as the app's
+             // engine waits for play-through, which never comes: the player gives up either way.
+             for (bool waitsForPlayThrough : {false, true}) {
+                 SCOPED_TRACE(waitsForPlayThrough ? "waits for play-through" : "plays");
+                 // The first answer goes out whole (both backends read the header there); the
+                 // stream then stops at about 3.6 of its 12 seconds, and no more bytes come.
+                 t.server().setFaultForPath(
+                     t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
+                 t.events.clear();
+                 t.open(url);
+                 t.player->play();
+                 std::vector<std::string> expected{"state 1", "load 1", "load 5", "state 0", "finish 1"};
+                 if (waitsForPlayThrough) {
+                     ASSERT_TRUE(t.heard("load 1"));
+                     t.player->pause();
+                     expected.insert(expected.begin() + 2, "state 2");
+                 }
+                 ASSERT_TRUE(t.heard("finish 1"));
+                 EXPECT_EQ(t.events, expected);
+                 t.server().releaseAnswers();
+             }
+         }},
+        {"StreamHeldBeforeItsFirstBytesFinishesWithError",
+         [](Contract& t) {
+             const std::string url = t.clip(0, 4);
+             t.server().setFaultForPath(t.clipPath(), devserver::Fault::holdBodyAt({0}));
+             kit::MoviePlayer::setStallTimeout(kStallBound);
+             t.open(url);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "state 0", "finish 1"}));
+             t.server().releaseAnswers();
+         }},
+        {"GarbageFileFinishesWithError",
+         [](Contract& t) {
+             const std::string path = t.garbageFile();
+             t.open(kit::url::fileUrl(path), kit::MovieSourceType::File);
+             t.player->play();
+             ASSERT_TRUE(t.heard("finish 1"));
+             EXPECT_EQ(t.events, (std::vector<std::string>{"state 1", "state 0", "finish 1"}));
          }},
     };
     return table;

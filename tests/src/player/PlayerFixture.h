@@ -3,10 +3,13 @@
 // host on an in-process devserver) on Wi-Fi, with a key window for the toasts and dialogs,
 // plus a delegate that records what the engine does. Analytics are read from the analytics stand-in's record.
 
+#include "src/model/VideoId.h"
+#include "src/offline/DownloadRecordStore.h"
 #include "src/player/PlayListManager.h"
 #include "src/player/PlayRecordManager.h"
 #include "src/player/VideoPlayer.h"
 #include "src/protocol/StorageTools.h"
+#include "src/protocol/Tools.h"
 #include "src/widgets/MVAlertView.h"
 
 #include "tests/support/ScreenFixture.h"
@@ -15,6 +18,7 @@
 #include "devserver/ServicesApi.h"
 
 #include "kit/base/Config.h"
+#include "kit/base/FileIO.h"
 #include "kit/base/Shared.h"
 #include "kit/media/MediaProfile.h"
 #include "kit/media/MoviePlayer.h"
@@ -22,6 +26,7 @@
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/services/Analytics.h"
+#include "kit/storage/Files.h"
 #include "kit/testing/Environment.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
@@ -121,6 +126,24 @@ protected:
         q->setTotalcount(total);
         q->setVideoSource(source);
         q->setPlayingItemIndex(index);
+    }
+    // A finished download of the MV, its record as the download engine leaves it (`edit` may
+    // change it) and `bytes` as its file. Answers the file's path.
+    std::string addFinishedDownload(const std::string& flvid, std::string_view bytes,
+                                    const std::function<void(qelu::DownloadItem&)>& edit = nullptr) {
+        const std::string folder = qelu::Tools::downloadFinishedPath();
+        kit::Files::createDirectories(folder);
+        const std::string path = *qelu::videoFilePath(folder, flvid);
+        EXPECT_TRUE(kit::writeFileAtomically(path, bytes));
+        qelu::DownloadItem finished;
+        finished.flvid = flvid;
+        finished.state = qelu::DownloadState::Finished;
+        finished.status = qelu::kDownloadStatusComplete;
+        if (edit) edit(finished);
+        auto store = qelu::DownloadRecordStore::sharedStore();
+        EXPECT_TRUE(store->insertObject(finished));
+        EXPECT_TRUE(store->save());
+        return path;
     }
     std::shared_ptr<qelu::VideoPlayer> engine() {
         auto e = qelu::VideoPlayer::sharedInstance();

@@ -9,6 +9,7 @@
 
 #include "src/model/DownloadItem.h"
 #include "src/model/VideoId.h"
+#include "src/offline/DataManager.h"
 #include "src/offline/DownloadRecordStore.h"
 #include "src/player/CustomSlider.h"
 #include "src/player/PlayerEntrySequence.h"
@@ -21,6 +22,7 @@
 #include "src/protocol/Tools.h"
 #include "src/songlists/SongListManager.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Random.h"
 #include "kit/base/Strings.h"
 #include "kit/media/MediaProfile.h"
@@ -541,9 +543,10 @@ TEST_F(PlayerPanelsTest, EngineFailuresAreToldByToasts) {
     EXPECT_EQ(root_->presentedViewController(), nullptr);
 }
 
-// A stream that can't be played (every stream address answers 404, or playback breaks off)
-// is a failure of its MV: the network toast, the loading animation gone, and no step and no
-// new lookup until the listener acts, in every play mode.
+// A stream that can't be played (every stream address answers 404, playback breaks off, or no
+// byte comes and the player gives up on the dead connection) is a failure of its MV: the
+// network toast, the loading animation gone, the play button offering to play, and no step and
+// no new lookup until the listener acts, in every play mode.
 TEST_F(PlayerPanelsTest, AStreamThatFailsIsNotTheEndOfItsMV) {
     struct Case {
         const char* name;
@@ -563,30 +566,85 @@ TEST_F(PlayerPanelsTest, AStreamThatFailsIsNotTheEndOfItsMV) {
         p.failAt = 3;
         kit::MediaRegistry::shared().setDefaultProfile(p);
     };
-    const Case cases[] = {{"404", notFound}, {"breaks off", breaksOff}};
+    auto stalls = [this] {
+        kit::MediaRegistry::shared().setDefaultProfile(std::nullopt);
+        // Every answer of the streams waits: the connection stays open and no byte comes.
+        for (std::size_t i = 0; i < 3; ++i)
+            for (const char* q : {"wvga", "vga", "qvga"})
+                server_->holdAnswers(devserver::Catalogue::mediaPath(mv(i).flvid, q));
+    };
+    const Case cases[] = {{"404", notFound}, {"breaks off", breaksOff}, {"stalls", stalls}};
     for (const auto& c : cases) {
         for (int mode : {PlayModeOrder, PlayModeRepeatOne, PlayModeRepeatAll}) {
             SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
             c.breakStreams();
             enter(VideoSourceTop, 3);
             PlayListManager::sharedInstance()->setPlayMode(mode);
-            ASSERT_TRUE(until([&] { return toastText() == VideoPlayerBottomPanel::kNetworkErrorToast; }));
+            // The player gives up on a dead connection after 30 s without bytes.
+            ASSERT_TRUE(until([&] { return toastText() == VideoPlayerBottomPanel::kNetworkErrorToast; },
+                              kit::MoviePlayer::kDefaultStallTimeout + 10));
             EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
             EXPECT_FALSE(player_->isLoadingViewShown());
+            EXPECT_EQ(pictureOf(*panel().playButton()), "movie_btn_play_normal");
+            EXPECT_EQ(pictureOf(*panel().playButton(), ControlStateHighlighted), "movie_btn_play_pressed");
+            server_->releaseAnswers(); // the server's side of a dead connection goes too
             const std::size_t lookups = lookupsOf(0);
             advance(30);
             EXPECT_EQ(index(), 0);
             EXPECT_EQ(lookupsOf(0), lookups);
             EXPECT_EQ(lookupsOf(1), 0u);
             EXPECT_EQ(root_->presentedViewController(), player_);
-            // The listener's play looks the MV up again.
+            // The listener's play looks the MV up again (its answer waits, so no stream of it
+            // reaches the server while the next case sets its faults).
+            server_->holdAnswers("/mobile/" + mv(0).flvid + "/");
             showPanels();
             tap(*panel().playButton());
             ASSERT_TRUE(until([&] { return lookupsOf(0) == lookups + 1; }));
             leave();
+            server_->releaseAnswers();
             server_->clearFaults();
             server_->clearRequests();
         }
+    }
+}
+
+// A downloaded MV whose file is no MV (its bytes replaced), played from the player's queue or
+// from the offline list: the failure's toast and no step, and the download is dropped (record
+// and file), so the MV reads as not downloaded and the download button queues it again.
+TEST_F(PlayerPanelsTest, ADownloadedFileThatDoesNotPlayCanBeDownloadedAgain) {
+    kit::MediaRegistry::shared().setDefaultProfile(std::nullopt); // the file is read for real
+    auto store = DownloadRecordStore::sharedStore();
+    for (int source : {VideoSourceTop, VideoSourceOffline}) {
+        SCOPED_TRACE(source);
+        const std::string file = addFinishedDownload(mv(0).flvid, std::string(256 * 1024, 'x'));
+        enter(source, 2, 0, 2, [&](Video& v) {
+            if (source == VideoSourceOffline) v.playURL = fileURLWithPath(file);
+        });
+        ASSERT_TRUE(until([&] { return toastText() == VideoPlayerBottomPanel::kNetworkErrorToast; }));
+        EXPECT_EQ(VideoPlayer::sharedInstance()->state(), VideoPlayerStateIdle);
+        EXPECT_EQ(index(), 0);
+        EXPECT_EQ(store->object(mv(0).flvid), nullptr);
+        EXPECT_FALSE(kit::Files::exists(file));
+        EXPECT_FALSE(DataManager::sharedInstance()->isVideoAlreadyDownload(mv(0).flvid));
+        EXPECT_EQ(pictureOf(*panel().playButton()), "movie_btn_play_normal");
+        auto& download = *player_->topPanel()->downloadButton();
+        EXPECT_EQ(pictureOf(download), "btn_download_normal");
+        ASSERT_TRUE(download.isUserInteractionEnabled());
+        clearToasts();
+        showPanels();
+        tap(download);
+        EXPECT_EQ(toastText(), "已成功添加到缓存队列");
+        auto queued = store->object(mv(0).flvid);
+        ASSERT_TRUE(queued);
+        EXPECT_NE(queued->state(), DownloadState::Finished);
+        // Downloaded again, it plays from its file.
+        ASSERT_TRUE(until([&] { return queued->state() == DownloadState::Finished; }));
+        showPanels();
+        tap(*panel().playButton());
+        ASSERT_TRUE(untilPlaying());
+        EXPECT_TRUE(VideoPlayer::sharedInstance()->isPlayOffline());
+        leave();
+        DataManager::sharedInstance()->deleteDownloadItem(queued);
     }
 }
 

@@ -52,18 +52,9 @@ protected:
 };
 
 TEST_F(RealPlaybackTest, ADownloadedMVPlaysFromItsFileWithTheNetworkOff) {
-    const std::string folder = Tools::downloadFinishedPath();
-    std::filesystem::create_directories(folder);
-    const std::string path = *videoFilePath(folder, mv(0).flvid);
-    std::filesystem::copy_file(*server_->mediaFile(mv(0).flvid, "qvga"), path);
-    // Its finished record, as the download engine left it.
-    DownloadItem finished;
-    finished.flvid = mv(0).flvid;
-    finished.state = DownloadState::Finished;
-    finished.status = kDownloadStatusComplete;
-    auto store = DownloadRecordStore::sharedStore();
-    ASSERT_TRUE(store->insertObject(finished));
-    ASSERT_TRUE(store->save());
+    const std::string path = addFinishedDownload(mv(0).flvid, "");
+    std::filesystem::copy_file(*server_->mediaFile(mv(0).flvid, "qvga"), path,
+                               std::filesystem::copy_options::overwrite_existing);
     env_->setReachability(0);
     fillQueue(VideoSourceRecommend, 1);
     auto e = engine();
@@ -89,6 +80,43 @@ TEST_F(RealPlaybackTest, AStreamedMVPlaysToItsEnd) {
     EXPECT_TRUE(showsThePicture(*e));
     ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
     EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "play", "idle"}));
+}
+
+// What the engine does when mpv gives up on an MV: a stream whose connection stays open with no
+// byte coming (given up after the stall bound, shortened here), or a downloaded file replaced by
+// bytes that are no MV (its download dropped, record and file, so the MV streams next time).
+// Either way the failure is told, the engine goes idle, and nothing steps to the next MV.
+TEST_F(RealPlaybackTest, AnMVThatMpvGivesUpOnFailsWithoutAStep) {
+    kit::MoviePlayer::setStallTimeout(1);
+    auto store = DownloadRecordStore::sharedStore();
+    for (bool garbageFile : {false, true}) {
+        SCOPED_TRACE(garbageFile ? "a downloaded file that is no MV" : "a stream that sends nothing");
+        delegate_->log.clear();
+        std::string path;
+        if (garbageFile)
+            path = addFinishedDownload(mv(0).flvid, std::string(256 * 1024, 'x'));
+        else
+            server_->holdAnswers(devserver::Catalogue::mediaPath(mv(0).flvid, "qvga"));
+        fillQueue(VideoSourceRecommend, 2);
+        auto e = engine();
+        e->play();
+        ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStateIdle; }));
+        EXPECT_EQ(delegate_->log, (std::vector<std::string>{"url", "loading", "fail:2", "idle"}));
+        EXPECT_EQ(PlayListManager::sharedInstance()->playingItemIndex(), 0);
+        server_->releaseAnswers();
+        if (!garbageFile) continue;
+        EXPECT_EQ(store->object(mv(0).flvid), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        // Played again (through the engine's way in, which makes a new movie player, here with
+        // the players' own stall bound: mpv may take a while to open on a busy machine), it streams.
+        kit::MoviePlayer::setStallTimeout(kit::MoviePlayer::kDefaultStallTimeout);
+        const std::size_t before = lookups();
+        e = engine();
+        e->play();
+        ASSERT_TRUE(untilReal([&] { return e->state() == VideoPlayerStatePlay; }));
+        EXPECT_FALSE(e->isPlayOffline());
+        EXPECT_EQ(lookups(), before + 1);
+    }
 }
 
 } // namespace

@@ -9,9 +9,6 @@
 #include "kit/ui/Label.h"
 
 #include <cmath>
-#include <filesystem>
-
-#include <fstream>
 
 namespace player_test {
 
@@ -166,23 +163,14 @@ TEST_F(PlayerTest, QualityChangePicksTheNewStreamAndKeepsThePosition) {
 }
 
 TEST_F(PlayerTest, ADownloadedMVPlaysItsLocalFileWithoutALookup) {
-    std::string folder = Tools::downloadFinishedPath();
-    std::filesystem::create_directories(folder);
-    std::string path = *videoFilePath(folder, mv(0).flvid);
-    { std::ofstream(path) << "not really an mp4"; }
+    const std::string path =
+        addFinishedDownload(mv(0).flvid, "not really an mp4", [](DownloadItem& finished) {
+            finished.cid = "cid-of-the-record";
+            finished.textid = "textid-of-the-record";
+        });
     kit::MediaProfile p;
     p.duration = 100;
     kit::MediaRegistry::shared().setProfile(fileURLWithPath(path), p);
-    // Its finished record, as the download engine left it.
-    DownloadItem finished;
-    finished.flvid = mv(0).flvid;
-    finished.state = DownloadState::Finished;
-    finished.status = kDownloadStatusComplete;
-    finished.cid = "cid-of-the-record";
-    finished.textid = "textid-of-the-record";
-    auto store = DownloadRecordStore::sharedStore();
-    ASSERT_TRUE(store->insertObject(finished));
-    ASSERT_TRUE(store->save());
     fillQueue(VideoSourceRecommend, 1);
     auto e = engine();
     e->play();
