@@ -30,6 +30,9 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qelu {
 
 using namespace kit::ui;
@@ -171,7 +174,18 @@ void AccountLogicView::initAccountLogicViewWithController(const std::shared_ptr<
         regesterView_->refresh();
         regesterView_->getVerification();
     }
+    // Another screen may take the sheet while it is still up (the menu's personal page over a
+    // page that asked for a login): the screen it was taken from still waits for it to close.
+    auto previous = controller_.lock();
+    if (shown_ && previous && previous != controller &&
+        std::none_of(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.lock() == previous; }))
+        waiting_.push_back(previous);
+    std::erase_if(waiting_, [&](const auto& w) {
+        auto c = w.lock();
+        return !c || c == controller;
+    });
     controller_ = controller;
+    shown_ = true;
 }
 
 void AccountLogicView::dismiss() {
@@ -183,6 +197,12 @@ void AccountLogicView::dismiss() {
         field->setText("");
     removeFromSuperview();
     accountTools_->setDelegate({});
+    shown_ = false;
+    // Every screen that opened the sheet gets its state back, the ones it was taken from first.
+    // A screen may open the sheet again from its answer: the list is let go before anyone hears.
+    for (const auto& opener : std::exchange(waiting_, {}))
+        if (auto delegate = std::dynamic_pointer_cast<AccountLogicViewDelegate>(opener.lock()))
+            delegate->loginViewDismiss();
     if (auto delegate = std::dynamic_pointer_cast<AccountLogicViewDelegate>(controller_.lock()))
         delegate->loginViewDismiss();
 }

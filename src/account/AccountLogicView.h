@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
 struct Notification;
@@ -125,6 +126,9 @@ private:
     std::shared_ptr<AccountTools> accountTools_;
     std::weak_ptr<kit::ui::ProgressHUD> hud_;
     std::weak_ptr<kit::ui::ViewController> controller_;
+    // Screens the sheet was taken from by another opening while it was up; told when it closes.
+    std::vector<std::weak_ptr<kit::ui::ViewController>> waiting_;
+    bool shown_ = false; // between an opening and dismiss
     std::shared_ptr<kit::ui::View> maskView_;
     bool setUp_ = false;
 };

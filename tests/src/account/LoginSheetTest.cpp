@@ -336,6 +336,40 @@ TEST_F(LoginSheetTest, TheSheetLetsGoOfAnOpenerThatWentAway) {
     EXPECT_EQ(opener->dismissed, 0);
 }
 
+// A second screen may open the sheet while the first one's is still up; the first is told when
+// the sheet finally closes, whichever way, and each opener hears it once.
+TEST_F(LoginSheetTest, EveryScreenThatOpenedTheSheetHearsItClose) {
+    const auto user = demoUser();
+    auto menu = std::make_shared<Opener>();
+    for (const std::string ending : {"cancelled", "signed in", "dismissed"}) {
+        SCOPED_TRACE(ending);
+        opener->dismissed = menu->dismissed = 0;
+        sheet->initAccountLogicViewWithController(menu, 0);
+        open(0);
+        open(0);
+        sheet->initAccountLogicViewWithController(menu, 0);
+        open(0);
+        ASSERT_TRUE(isShown());
+        EXPECT_EQ(opener->dismissed + menu->dismissed, 0) << "the sheet is still up";
+        if (ending == "cancelled") {
+            tap(*login().closeButton());
+        } else if (ending == "signed in") {
+            loginWith(user.username, user.password);
+            ASSERT_TRUE(until([&] { return sheet->superview() == nullptr; }));
+            EXPECT_TRUE(AccountTools::isLogin());
+        } else {
+            sheet->dismiss();
+        }
+        EXPECT_EQ(sheet->superview(), nullptr);
+        EXPECT_EQ(opener->dismissed, 1);
+        EXPECT_EQ(menu->dismissed, 1);
+    }
+    // A sheet that closed owes its earlier openers nothing more.
+    sheet->dismiss();
+    EXPECT_EQ(opener->dismissed, 2) << "the last opener hears every close";
+    EXPECT_EQ(menu->dismissed, 1);
+}
+
 TEST_F(LoginSheetTest, TheKeyboardLiftsTheForms) {
     open(0);
     tap(*login().passwordTextField());

@@ -175,6 +175,50 @@ TEST_F(RandomWatchTest, RequestParametersFollowTheCookieAndTheSignIn) {
     EXPECT_EQ(sent(kGet).size(), count);
 }
 
+// The sheet the like opened is taken over by another screen while it is up (the menu's personal
+// page does that): however it then ends, the page gets its MV and its taps on the picture back.
+TEST_F(RandomWatchTest, ASheetAnotherScreenTookOverStillGivesThePageBackItsMVAndTaps) {
+    pool({4, 5});
+    playFirst();
+    auto engine = VideoPlayer::sharedInstance();
+    auto sheet = AccountLogicView::sharedInstance();
+    const auto& user = server_->catalogue().users.front();
+    for (const std::string ending : {"cancelled", "signed in"}) {
+        SCOPED_TRACE(ending);
+        ASSERT_TRUE(untilState(VideoPlayerStatePlay));
+        tap(*page_->playerControlSongView()->goodBtn());
+        ASSERT_EQ(sheet->superview(), page_->view());
+        EXPECT_EQ(engine->state(), VideoPlayerStatePause);
+
+        sheet->initAccountLogicViewWithController(other_, AccountLogicView::kTypeLogin);
+        EXPECT_EQ(sheet->controller(), other_);
+        EXPECT_TRUE(page_->isShowLoginView()) << "the sheet is still up";
+        EXPECT_EQ(engine->state(), VideoPlayerStatePause);
+        if (ending == "cancelled") {
+            sheet->cancleLogin();
+        } else {
+            sheet->loginView()->accountTextField()->setText(user.username);
+            sheet->loginView()->passwordTextField()->setText(user.password);
+            sheet->Login();
+            ASSERT_TRUE(until([&] { return sheet->superview() == nullptr; }, 5));
+            ASSERT_TRUE(Tools::isLogined());
+        }
+        EXPECT_FALSE(page_->isShowLoginView());
+        EXPECT_EQ(engine->state(), VideoPlayerStatePlay) << "the MV the sheet stopped plays on";
+        // A touch on the picture shows the panels again.
+        page_->hideControlPanel();
+        TouchDriver::wait(0.5);
+        ASSERT_EQ(page_->playControlView()->frame().y(), 700);
+        touches_.tap(512, 300);
+        TouchDriver::wait(0.5);
+        EXPECT_EQ(page_->playControlView()->frame().y(), 510);
+    }
+    // Signed in by the other screen's sheet, the like that opened it was not made: the listener
+    // taps again.
+    ASSERT_TRUE(settleAnswers());
+    EXPECT_TRUE(sent(kFav).empty());
+}
+
 TEST_F(RandomWatchTest, LikeTogglesAtOnceAndKeepsWhatTheServerKnows) {
     pool({8, 9});
     signIn();
