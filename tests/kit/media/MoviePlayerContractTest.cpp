@@ -13,6 +13,8 @@
 #include "kit/base/FileIO.h"
 #include "kit/base/Url.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,7 +27,7 @@ namespace {
 using kit::MovieBackend;
 using kit::MoviePlayer;
 
-constexpr double kRealLimit = 60; // seconds of wall time any one wait may take, at most
+constexpr double kRealLimit = kit::testing::kHangSeconds; // wall time any one wait may take, at most
 
 class Contract : public MediaTest {
 public:
