@@ -3,7 +3,9 @@
 // picture as the window would show it; beside it, in the same run, `ffmpeg -i <same URL>
 // -f null -` on the same file: the decode floor, what decoding alone costs.
 // Goals: no dropped frames, CPU at most 3x the decode floor (scaling and drawing on top of
-// decoding), peak RSS under 250 MB. The last line sums it up.
+// decoding), peak RSS under 250 MB. The last line sums it up. Beside it, the first play of an
+// MV: the longest of the catalogue, which a devserver with an empty data folder has not made
+// yet, from the player's first request to its first frame (goal: under 3 s).
 //
 //   build/bench/bench/playback                          # 60 s
 //   QELU_BENCH_SECONDS=10 build/bench/bench/playback    # a quick run
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +64,48 @@ double decodeFloor(const std::string& url, double length) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return cpuOf(usage);
+}
+
+// Prints how long a cold clip takes from the player's first request to its first frame.
+void printFirstPlay() {
+    std::error_code ec;
+    std::string folder = (std::filesystem::temp_directory_path() / "qelulyrio-first-play-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "first play: cannot make an empty data folder\n");
+        return;
+    }
+    devserver::Server server({.dataFolder = folder});
+    if (!server.start(0)) {
+        std::fprintf(stderr, "first play: the devserver did not start\n");
+        std::filesystem::remove_all(folder, ec);
+        return;
+    }
+    std::string flvid;
+    std::int64_t durationMs = 0;
+    server.withCatalogue([&](devserver::Catalogue& c) {
+        for (const auto& mv : c.mvs)
+            if (mv.durationMs > durationMs) durationMs = mv.durationMs, flvid = mv.flvid;
+    });
+    kit::MoviePlayer::setAudioOutput("null");
+    auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
+    player->view()->setFrame({0, 0, 1024, 768});
+    player->setMovieSourceType(kit::MovieSourceType::Streaming);
+    player->setContentURL(server.baseUrl() + devserver::Catalogue::mediaPath(flvid, "wvga"));
+    const double started = wallNow();
+    player->play();
+    const bool shown =
+        kit::RunLoop::main().runUntil([&] { return player->frameStatistics().shown > 0; }, 120);
+    const double ms = (wallNow() - started) * 1000;
+    player.reset();
+    server.stop();
+    std::filesystem::remove_all(folder, ec);
+    if (!shown) {
+        std::printf("first play: no frame within 120 s\n");
+        return;
+    }
+    std::printf("first play: %.0f ms to the first frame (a %lld:%02lld clip, goal < 3000 ms %s)\n", ms,
+                static_cast<long long>(durationMs / 60000), static_cast<long long>(durationMs / 1000 % 60),
+                ms < 3000 ? "met" : "missed");
 }
 
 } // namespace
@@ -128,6 +173,7 @@ int main() {
     const double played = player->currentPlaybackTime();
     player.reset();
     server.stop();
+    printFirstPlay();
 
     const double cpu = cpuOf(after) - cpuOf(before);
     const double peakMB = double(after.ru_maxrss) / 1024;

@@ -8,15 +8,20 @@
 #include "kit/base/Json.h"
 #include "kit/base/Url.h"
 
+#include "tests/support/TestClient.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <condition_variable>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,7 +85,7 @@ protected:
             return devserver::okReply(c.videosJson(list, server.baseUrl()));
         });
         ASSERT_TRUE(server.start(0));
-        client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        client = kit_test::testClient(server.port());
     }
 
     httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
@@ -349,8 +354,59 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::uint32_t bigEndian32(std::string_view b, std::size_t at) {
+    if (at + 4 > b.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The bodies of the MP4 boxes of one type directly inside `bytes`.
+std::vector<std::string_view> boxes(std::string_view bytes, std::string_view type) {
+    std::vector<std::string_view> found;
+    while (bytes.size() >= 8) {
+        const std::uint32_t size = bigEndian32(bytes, 0);
+        if (size < 8 || size > bytes.size()) break;
+        if (bytes.substr(4, 4) == type) found.push_back(bytes.substr(8, size - 8));
+        bytes.remove_prefix(size);
+    }
+    return found;
+}
+
+std::string_view box(std::string_view bytes, std::initializer_list<std::string_view> path) {
+    for (std::string_view type : path) {
+        auto found = boxes(bytes, type);
+        if (found.empty()) return {};
+        bytes = found.front();
+    }
+    return bytes;
+}
+
+// What a player learns from a clip's index: its running time, and its video samples with the
+// (1-based) ones it can start decoding at.
+struct ClipIndex {
+    double seconds = 0;
+    std::uint32_t videoSamples = 0;
+    std::vector<std::uint32_t> keyframes;
+};
+
+ClipIndex indexOf(std::string_view clip) {
+    ClipIndex index;
+    const std::string_view moov = box(clip, {"moov"});
+    const std::string_view mvhd = box(moov, {"mvhd"});
+    if (const std::uint32_t scale = bigEndian32(mvhd, 12)) index.seconds = double(bigEndian32(mvhd, 16)) / scale;
+    for (std::string_view trak : boxes(moov, "trak")) {
+        if (box(trak, {"mdia", "hdlr"}).substr(8, 4) != "vide") continue;
+        const std::string_view stbl = box(trak, {"mdia", "minf", "stbl"});
+        index.videoSamples = bigEndian32(box(stbl, {"stsz"}), 8);
+        const std::string_view stss = box(stbl, {"stss"});
+        for (std::uint32_t i = 0; i < bigEndian32(stss, 4); ++i)
+            index.keyframes.push_back(bigEndian32(stss, 8 + 4 * std::size_t(i)));
+    }
+    return index;
+}
+
 TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
-    const std::string flvid = shortMV(server);
+    const std::string flvid = shortMV(server, 9500);
     auto lookup = get("/mobile/" + flvid + "/?src=3gapi");
     ASSERT_TRUE(lookup);
     const kit::Value reply = parse(lookup->body);
@@ -371,6 +427,12 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
         EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << quality;
         EXPECT_NE(bytes.find("avc1"), std::string::npos) << quality;
         EXPECT_NE(bytes.find("mp4a"), std::string::npos) << quality;
+        // The MV's own running time, and a keyframe every two seconds from the first frame on,
+        // so a player starts or switches quality on a whole picture.
+        const ClipIndex index = indexOf(bytes);
+        EXPECT_NEAR(index.seconds, 9.5, 0.1) << quality;
+        EXPECT_EQ(index.videoSamples, 114u) << quality;
+        EXPECT_EQ(index.keyframes, (std::vector<std::uint32_t>{1, 25, 49, 73, 97})) << quality;
         sizes.insert(promised);
     }
     EXPECT_EQ(sizes.size(), 3u); // one size per quality
@@ -463,7 +525,7 @@ TEST_F(DevserverTest, AHeldBodyStopsAtEachPointUntilItsRelease) {
     // Waits for the bytes to reach `count`; the limit only guards against a hang.
     auto reaches = [&](std::size_t count) {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(60), [&] { return received >= count; }) &&
+        return arrived.wait_for(lock, kit::testing::hangLimit(), [&] { return received >= count; }) &&
                received == count;
     };
     EXPECT_TRUE(reaches(5000));
