@@ -19,6 +19,13 @@ extern char** environ;
 
 namespace bench {
 
+// Script lines that take a fresh home through the first-run guide (two swipes, then its enter
+// button) and tap the home page's own guide's three pictures away, as a new user does.
+inline constexpr const char* kThroughTheGuides =
+    "settle\nswipe left\nwait 1\nswipe left\nwait 1\ntap 512 628\n"
+    "wait 1\ntap 512 384\nwait 5.5\ntap 512 384\nwait 5.5\n"
+    "tap 512 384\nwait 5.5\n";
+
 struct AppExit {
     bool started = false;
     int status = 0; // as waitpid gives it

@@ -1,5 +1,6 @@
 // home_memory: what the home page keeps in memory. The real app binary runs headless over a fresh
-// home and flings the home list through all its pages, pictures loading wherever a fling stops;
+// home, goes through the two first-run guides as a new user does, and flings the home list
+// through all its pages, pictures loading wherever a fling stops;
 // then the app gets a memory warning. Resident memory is read at three points: after launch,
 // after the fling (with the peak so far) and after the warning. Goals: peak after the fling
 // under 120 MB, and back within 20 MB of the start after the warning.
@@ -58,6 +59,8 @@ int main() {
     std::ofstream(config) << kit::json::write(settings.root()) << "\n";
     {
         std::ofstream s(script);
+        // A fresh home opens the first-run guide: the flings start on the home page behind it.
+        s << bench::kThroughTheGuides;
         s << "settle\nshot " << dir << "/start.png\nwait 60\n";
         for (int i = 0; i < kFlings; ++i)
             s << "drag 512 700 512 100 0.1\nwait 3\n";

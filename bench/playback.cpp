@@ -1,14 +1,17 @@
 // playback: 60 s of an MV's largest quality played headless at normal speed over the
-// devserver by the movie player's real backend, each new frame drawn into a full-screen
-// picture as the window would show it; beside it, in the same run, `ffmpeg -i <same URL>
-// -f null -` on the same file: the decode floor, what decoding alone costs.
+// devserver by the movie player's real backend, each new frame drawn into a full-screen window
+// the way the desktop host draws it (its painter, its surface kept between frames); beside it,
+// in the same run, `ffmpeg -i <same URL> -f null -` on the same file: the decode floor, what
+// decoding alone costs. Then 100 players opened one after another in the same process, each
+// closed once its first picture is on screen, as a user going from MV to MV does.
 // Goals: no dropped frames, CPU at most 3x the decode floor (scaling and drawing on top of
-// decoding), peak RSS under 250 MB. The last line sums it up. Beside it, the first play of an
-// MV: the longest of the catalogue, which a devserver with an empty data folder has not made
-// yet, from the player's first request to its first frame (goal: under 3 s).
+// decoding), peak RSS under 250 MB, also after the openings. The last line sums it up. Beside
+// it, the first play of an MV: the longest of the catalogue, which a devserver with an empty
+// data folder has not made yet, from the player's first request to its first frame (goal:
+// under 3 s).
 //
-//   build/bench/bench/playback                          # 60 s
-//   QELU_BENCH_SECONDS=10 build/bench/bench/playback    # a quick run
+//   build/bench/bench/playback                                               # 60 s, 100 openings
+//   QELU_BENCH_SECONDS=10 QELU_BENCH_OPENINGS=10 build/bench/bench/playback  # a quick run
 
 #include "devserver/Server.h"
 
@@ -18,15 +21,19 @@
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,8 +49,29 @@ double seconds() {
     return n > 0 ? n : 60;
 }
 
+int openingsWanted() {
+    const char* s = std::getenv("QELU_BENCH_OPENINGS");
+    return s ? std::max(0, std::atoi(s)) : 100;
+}
+
+double residentMB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
 double cpuOf(const rusage& u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The calling thread's CPU time: what drawing costs, however busy the machine is.
+double threadCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double wallNow() {
@@ -86,16 +114,24 @@ void printFirstPlay() {
         for (const auto& mv : c.mvs)
             if (mv.durationMs > durationMs) durationMs = mv.durationMs, flvid = mv.flvid;
     });
-    kit::MoviePlayer::setAudioOutput("null");
     auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
-    player->view()->setFrame({0, 0, 1024, 768});
+    auto window = std::make_shared<kit::ui::Window>();
+    auto view = player->view();
+    view->setFrame(window->bounds());
+    window->addSubview(view);
+    kit::render::Painter painter;
     player->setMovieSourceType(kit::MovieSourceType::Streaming);
     player->setContentURL(server.baseUrl() + devserver::Catalogue::mediaPath(flvid, "wvga"));
     const double started = wallNow();
     player->play();
-    const bool shown =
-        kit::RunLoop::main().runUntil([&] { return player->frameStatistics().shown > 0; }, 120);
+    bool shown = false;
+    while (!shown && wallNow() - started < 120) {
+        kit::RunLoop::main().runUntil([&] { return painter.needsFrame(*window); }, 0.05);
+        painter.renderWindow(*window);
+        shown = player->isPreparedToPlay() && player->frameStatistics().shown > 0;
+    }
     const double ms = (wallNow() - started) * 1000;
+    view->removeFromSuperview();
     player.reset();
     server.stop();
     std::filesystem::remove_all(folder, ec);
@@ -116,6 +152,8 @@ int main() {
     auto& loop = kit::RunLoop::main();
     auto config = kit::Config::load(kit::Config::defaultPath());
     if (config) kit::Config::setCurrent(*config);
+    kit::MoviePlayer::setAudioOutput("null");
+    printFirstPlay();
 
     devserver::Server server;
     if (!server.start(0)) {
@@ -141,10 +179,12 @@ int main() {
         return 1;
     }
 
-    kit::MoviePlayer::setAudioOutput("null");
     auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
+    auto window = std::make_shared<kit::ui::Window>();
     auto view = player->view();
-    view->setFrame({0, 0, 1024, 768});
+    view->setFrame(window->bounds());
+    window->addSubview(view);
+    kit::render::Painter painter;
     player->setMovieSourceType(kit::MovieSourceType::Streaming);
     player->setContentURL(url);
 
@@ -152,18 +192,15 @@ int main() {
     getrusage(RUSAGE_SELF, &before);
     player->play();
     const double started = wallNow();
-    std::uint64_t drawn = 0;
     double drawSeconds = 0;
     bool finished = false;
     while (!finished && wallNow() - started < length + 60) {
-        loop.runUntil([&] { return player->frameStatistics().shown > drawn; }, 0.05);
-        if (player->frameStatistics().shown > drawn) {
-            // What the screen does with each new frame: the full-screen picture drawn anew.
-            const double t0 = wallNow();
-            auto picture = kit::render::Painter::renderView(*view);
-            drawSeconds += wallNow() - t0;
-            drawn = player->frameStatistics().shown;
-        }
+        // As the desktop host does: the window drawn anew whenever its tree changed, here when
+        // a new picture came. (Asking the player for its statistics here would cost a round
+        // trip to mpv's thread each time.)
+        loop.runUntil([&] { return painter.needsFrame(*window); }, 0.05);
+        const double t0 = threadCpuNow();
+        if (painter.renderWindow(*window)) drawSeconds += threadCpuNow() - t0;
         const double at = player->currentPlaybackTime();
         finished = !std::isnan(at) && at >= length;
     }
@@ -171,23 +208,58 @@ int main() {
     getrusage(RUSAGE_SELF, &after);
     const auto stats = player->frameStatistics();
     const double played = player->currentPlaybackTime();
+    view->removeFromSuperview();
     player.reset();
+
+    const int openings = openingsWanted();
+    const double rssBefore = residentMB();
+    double rssMost = rssBefore;
+    int showed = 0;
+    for (int i = 0; i < openings; ++i) {
+        auto p = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
+        auto v = p->view();
+        v->setFrame(window->bounds());
+        window->addSubview(v);
+        p->setMovieSourceType(kit::MovieSourceType::Streaming);
+        p->setContentURL(url);
+        p->play();
+        const double deadline = wallNow() + 30;
+        bool shown = false;
+        while (!shown && wallNow() < deadline) {
+            loop.runUntil([&] { return painter.needsFrame(*window); }, 0.05);
+            painter.renderWindow(*window);
+            shown = p->isPreparedToPlay() && p->frameStatistics().shown > 0;
+        }
+        showed += shown ? 1 : 0;
+        rssMost = std::max(rssMost, residentMB());
+        v->removeFromSuperview();
+        p.reset();
+        loop.runUntil([] { return false; }, 0); // what the closed player had posted
+    }
+    const double rssAfter = residentMB();
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
     server.stop();
-    printFirstPlay();
 
     const double cpu = cpuOf(after) - cpuOf(before);
-    const double peakMB = double(after.ru_maxrss) / 1024;
-    const double perFrameMs = stats.shown ? (stats.convertSeconds + drawSeconds) / double(stats.shown) * 1000 : 0;
+    const double playingPeakMB = double(after.ru_maxrss) / 1024;
+    const double peakMB = double(end.ru_maxrss) / 1024;
+    const double painted = double(std::max<std::uint64_t>(1, painter.framesDrawn()));
+    const double convertMs = stats.shown ? stats.convertSeconds / double(stats.shown) * 1000 : 0;
+    const double drawMs = drawSeconds / painted * 1000;
     std::printf("played: %.1f s of video, %llu frames shown, %llu dropped\n", played,
                 static_cast<unsigned long long>(stats.shown), static_cast<unsigned long long>(stats.dropped));
     std::printf("CPU: %.3f s per second of video (decode floor, ffmpeg alone: %.3f)\n", cpu / length, floor / length);
-    std::printf("decode to screen: %.2f ms per frame (conversion %.2f, drawing %.2f)\n", perFrameMs,
-                stats.shown ? stats.convertSeconds / double(stats.shown) * 1000 : 0,
-                stats.shown ? drawSeconds / double(stats.shown) * 1000 : 0);
-    std::printf("peak RSS: %.0f MB\n", peakMB);
-    std::printf("goals: no dropped frames %s, CPU <= 3x floor %s, peak RSS < 250 MB %s\n",
+    std::printf("decode to screen: %.2f ms CPU per frame (conversion and scaling %.2f, drawing %.2f)\n",
+                convertMs + drawMs, convertMs, drawMs);
+    std::printf("peak RSS: %.0f MB while playing\n", playingPeakMB);
+    std::printf("openings: %d players opened and closed (%d showed a picture): RSS %.0f MB before, %.0f MB "
+                "after, at most %.0f MB; peak RSS %.0f MB\n",
+                openings, showed, rssBefore, rssAfter, rssMost, peakMB);
+    std::printf("goals: no dropped frames %s, CPU <= 3x floor %s, peak RSS < 250 MB %s, every opening "
+                "showed a picture %s\n",
                 stats.dropped == 0 ? "met" : "missed", cpu <= 3 * floor ? "met" : "missed",
-                peakMB < 250 ? "met" : "missed");
+                peakMB < 250 ? "met" : "missed", showed == openings ? "met" : "missed");
     std::printf("playback: dropped %llu frames, CPU %.1fx the decode floor, peak %.0f MB\n",
                 static_cast<unsigned long long>(stats.dropped), floor > 0 ? cpu / floor : 0.0, peakMB);
     return 0;

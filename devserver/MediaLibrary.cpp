@@ -310,13 +310,16 @@ bool MediaLibrary::make(const ClipSpec& spec, const std::string& path, std::stri
         return fail("cannot write the clip's recipe in " + workDir);
 
     // The piece: closed groups of pictures (x264's default), a keyframe at every interval and
-    // nowhere else, so any copy of it decodes from its first frame.
+    // nowhere else, so any copy of it decodes from its first frame. The fastest preset also
+    // turns x264's deblocking filter off, and without it the moving note and the text edges
+    // smear into blocks in every first second after a keyframe (where a player starts, or
+    // resumes after a quality switch). On again, it costs little.
     const std::string ceiling = std::to_string(f.videoCeiling / 1000) + "k";
     const std::string interval = std::to_string(kKeyframeInterval);
     std::string failure;
     if (!runFfmpeg({"-nostdin", "-v", "error", "-y", "-filter_complex_script", graphFile.string(), "-map", "[v]",
-                    "-c:v", "libx264", "-preset", "ultrafast", "-crf", "26", "-maxrate", ceiling, "-bufsize",
-                    ceiling, "-g", interval, "-keyint_min", interval, "-sc_threshold", "0", "-f", "h264",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=1", "-crf", "26", "-maxrate",
+                    ceiling, "-bufsize", ceiling, "-g", interval, "-keyint_min", interval, "-sc_threshold", "0", "-f", "h264",
                     pieceVideo.string(), "-map", "[a]", "-c:a", "aac", "-b:a", std::to_string(kAudioBitsPerSecond),
                     "-ac", "1", "-ar", std::to_string(kAudioRate), "-f", "adts", pieceAudio.string()},
                    log, &failure))

@@ -8,10 +8,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libplist-dev libssl-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev curl
-  libcairo2-dev libpango1.0-dev libsdl2-dev
+  libcairo2-dev libpango1.0-dev libsdl2-dev libpng-dev
   libmpv-dev ffmpeg
   fonts-noto-cjk fonts-dejavu-core
-  xvfb
+  xvfb xdotool libxtst-dev x11-apps
   python3 python3-cairo
 )
 

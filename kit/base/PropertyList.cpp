@@ -76,7 +76,9 @@ private:
         std::vector<std::uint32_t> children;
     };
 
-    static bool wholeSize(unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; }
+    // Offsets and references take as many bytes as their largest value needs: a file past
+    // 64 KiB has offsets of 3 bytes (libplist writes them so and reads any width up to 8).
+    static bool wholeSize(unsigned n) { return n >= 1 && n <= 8; }
     static std::uint64_t capped(std::uint64_t a, std::uint64_t b) {
         return a > kMaxAncestorWalk || b > kMaxAncestorWalk ? kMaxAncestorWalk + 1 : a + b;
     }
@@ -315,15 +317,27 @@ std::optional<Value> toValue(plist_t node, int depth) {
         return Value(std::int64_t(u));
     }
     case PLIST_ARRAY: {
+        // The iterator steps from item to item; a lookup by index walks the list from its head
+        // in a binary list, which made a long array quadratic.
         Array a;
-        std::uint32_t n = plist_array_get_size(node);
-        a.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            auto item = toValue(plist_array_get_item(node, i), depth + 1);
-            if (!item) return std::nullopt;
-            a.push_back(std::move(*item));
+        a.reserve(plist_array_get_size(node));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        if (!it) return Value(std::move(a));
+        std::optional<Value> out;
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item) {
+                out = Value(std::move(a));
+                break;
+            }
+            auto v = toValue(item, depth + 1);
+            if (!v) break;
+            a.push_back(std::move(*v));
         }
-        return Value(std::move(a));
+        std::free(it);
+        return out;
     }
     case PLIST_DICT: {
         Dictionary d;
@@ -477,9 +491,9 @@ std::optional<Value> storedForm(const Value& v) {
 }
 
 std::optional<Value> readFile(const std::string& path) {
-    auto bytes = kit::readFile(path);
-    if (!bytes) return std::nullopt;
-    return parse(*bytes);
+    auto file = readStoreFile(path);
+    if (file.state != StoreFile::State::Usable) return std::nullopt;
+    return parse(file.bytes);
 }
 
 bool writeFile(const std::string& path, const Value& v, Format format, std::string* error, unsigned mode) {
@@ -488,7 +502,7 @@ bool writeFile(const std::string& path, const Value& v, Format format, std::stri
         if (error) *error = "a null marker or an object can't be stored in a property list";
         return false;
     }
-    return writeFileAtomically(path, bytes, error, mode);
+    return writeStoreFile(path, bytes, error, mode);
 }
 
 } // namespace kit::plist

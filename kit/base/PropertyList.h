@@ -29,11 +29,12 @@ enum class Format { Xml, Binary };
 // dropped; std::nullopt when `v` itself is one. Readers compare against this form.
 [[nodiscard]] std::optional<Value> storedForm(const Value& v);
 
-// A whole property-list file; std::nullopt when it is missing, unreadable or not a
-// property list.
+// A whole property-list store file (kit::readStoreFile: anything but a regular file of this
+// user's within a store's bound is set aside unread); std::nullopt when it is missing, set
+// aside, unreadable or not a property list.
 [[nodiscard]] std::optional<Value> readFile(const std::string& path);
-// Writes `v` to `path` atomically (kit::writeFileAtomically). False, with *error set,
-// when `v` can't be stored or the file can't be written; the old file then stays.
+// Writes `v` to `path` atomically (kit::writeStoreFile). False, with *error set, when `v`
+// can't be stored, passes a store's bound or the file can't be written; the old file then stays.
 bool writeFile(const std::string& path, const Value& v, Format format = Format::Xml,
                std::string* error = nullptr, unsigned mode = 0644);
 

@@ -77,7 +77,7 @@ std::string Device::advertisingIdentifier() {
     std::lock_guard lock(mutex_);
     if (advertisingId_) return *advertisingId_;
     const std::string path = Home::preferences() + "/advertising-id";
-    if (auto text = readTextFile(path)) {
+    if (auto text = readStoreText(path)) {
         std::string id = *text;
         while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back())))
             id.pop_back();
@@ -88,7 +88,7 @@ std::string Device::advertisingIdentifier() {
     std::error_code ec;
     std::filesystem::create_directories(Home::preferences(), ec);
     std::string error;
-    if (!writeFileAtomically(path, id + "\n", &error))
+    if (!writeStoreFile(path, id + "\n", &error))
         logError("device", "could not keep the advertising id: " + error); // it still holds for this run
     return *(advertisingId_ = id);
 }

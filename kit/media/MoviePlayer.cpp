@@ -3,6 +3,7 @@
 #include "kit/base/Shared.h"
 #include "kit/base/Text.h"
 #include "kit/base/Url.h"
+#include "kit/media/AudioOutput.h"
 #include "kit/media/MoviePlayerView.h"
 #include "kit/media/MpvMovie.h"
 #include "kit/media/MusicPlayer.h"
@@ -35,7 +36,12 @@ std::unique_ptr<MovieEngine> makeEngine(MovieBackend backend, MoviePlayer& playe
 void MoviePlayer::setDefaultBackend(MovieBackend backend) { kit::shared<PlaybackChoice>()->backend = backend; }
 MovieBackend MoviePlayer::defaultBackend() { return kit::shared<PlaybackChoice>()->backend; }
 void MoviePlayer::setAudioOutput(std::string output) { kit::shared<PlaybackChoice>()->audioOutput = std::move(output); }
-std::string MoviePlayer::audioOutput() { return kit::shared<PlaybackChoice>()->audioOutput; }
+std::string MoviePlayer::audioOutput() {
+    auto& choice = *kit::shared<PlaybackChoice>();
+    // Looked for once, when the first player needs it: a launch that plays nothing never looks.
+    if (choice.audioOutput == "auto") choice.audioOutput = chooseAudioOutput(systemAudioOutputProbe());
+    return choice.audioOutput;
+}
 
 int MoviePlayer::livePlayers(MovieBackend backend) {
     return backend == MovieBackend::Mpv ? liveMpvPlayers.load() : 0;

@@ -66,7 +66,7 @@ inline constexpr double kPlayThroughThreshold = 5;
 struct MovieFrameStatistics {
     std::uint64_t shown = 0;   // frames drawn into the view's picture
     std::uint64_t dropped = 0; // frames mpv dropped to keep up with the sound
-    double convertSeconds = 0; // wall time spent scaling and converting frames for the view
+    double convertSeconds = 0; // CPU time spent scaling and converting frames for the view
 };
 
 class MoviePlayer {
@@ -95,7 +95,9 @@ public:
     static void setDefaultBackend(MovieBackend backend);
     [[nodiscard]] static MovieBackend defaultBackend();
     // mpv's audio output for players made from now on: "null" (no sound: headless, tests, the
-    // default) or "auto" (whatever the system has: PulseAudio, PipeWire, ALSA).
+    // default) or "auto": what this machine has (a PulseAudio server, PipeWire's included, else
+    // ALSA, else none), looked for once when the first player is made (see AudioOutput.h).
+    // audioOutput() gives the output chosen.
     static void setAudioOutput(std::string output);
     [[nodiscard]] static std::string audioOutput();
     // Players of the Mpv backend alive now (the headless host lets real time pass for them).

@@ -31,6 +31,20 @@ std::string MoviePlayerView::timeText() const {
     return clockText(player_->currentPlaybackTime()) + " / " + clockText(player_->duration());
 }
 
+void MoviePlayerView::dumpAttributes(std::string& out) const {
+    if (alive_.expired()) {
+        out += " state=gone";
+        return;
+    }
+    switch (player_->playbackState()) {
+    case MoviePlaybackState::Playing: out += " state=playing"; break;
+    case MoviePlaybackState::Paused: out += " state=paused"; break;
+    case MoviePlaybackState::Stopped: out += " state=stopped"; break;
+    }
+    const double t = player_->isPreparedToPlay() ? player_->currentPlaybackTime() : 0;
+    out += " time=" + text::format("%.1f", std::isfinite(t) ? t : 0.0);
+}
+
 void MoviePlayerView::draw(ui::GraphicsContext& context, const ui::Rect& rect) {
     (void)rect;
     const ui::Rect b = bounds();

@@ -19,6 +19,8 @@ public:
 
     // "01:05 / 03:20"; "--:-- / --:--" before the medium is prepared.
     [[nodiscard]] std::string timeText() const;
+    // The dump tells what the movie does: " state=playing|paused|stopped|gone time=SECONDS".
+    void dumpAttributes(std::string& out) const override;
 
 private:
     std::weak_ptr<int> alive_;

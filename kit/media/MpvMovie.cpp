@@ -3,16 +3,16 @@
 #include "kit/base/Log.h"
 #include "kit/base/Text.h"
 #include "kit/media/MoviePlayer.h"
+#include "kit/media/MpvLibrary.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Graphics.h"
 #include "kit/ui/Image.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace kit {
@@ -28,9 +28,30 @@ constexpr double kCacheEndSlack = 0.3;
 constexpr double kEndSlack = 0.5;
 // Frames larger than this are scaled down by mpv before they reach us.
 constexpr std::int64_t kMaxFrameSide = 1920;
+// Nor is a picture drawn larger than this many pixels a side rendered at that size.
+constexpr int kMaxDrawnSide = 4096;
 
 std::string number(double v) {
     return text::format("%.3f", v);
+}
+
+// This thread's CPU time: what a conversion costs, however busy the machine is.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The black around a picture that does not fill the view; the opaque picture covers the rest.
+void fillAround(ui::GraphicsContext& context, const ui::Rect& b, const ui::Rect& picture) {
+    const ui::Color black = ui::Color::black();
+    if (picture.y() > b.y()) context.fillRect({b.x(), b.y(), b.width(), picture.y() - b.y()}, black);
+    if (picture.maxY() < b.maxY())
+        context.fillRect({b.x(), picture.maxY(), b.width(), b.maxY() - picture.maxY()}, black);
+    if (picture.x() > b.x())
+        context.fillRect({b.x(), picture.y(), picture.x() - b.x(), picture.height()}, black);
+    if (picture.maxX() < b.maxX())
+        context.fillRect({picture.maxX(), picture.y(), b.maxX() - picture.maxX(), picture.height()}, black);
 }
 
 } // namespace
@@ -65,11 +86,13 @@ struct MpvMovie::Bridge {
 };
 
 MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
-    : player_(player), alive_(std::make_shared<int>(0)), bridge_(std::make_shared<Bridge>()) {
+    : player_(player), alive_(std::make_shared<int>(0)), bridge_(std::make_shared<Bridge>()),
+      lib_(mpvLibrary()) {
     bridge_->loop = RunLoop::mainShared();
     bridge_->alive = alive_;
     bridge_->engine = this;
-    mpv_ = mpv_create();
+    if (!lib_) return; // logged where the module failed to load; nothing will play
+    mpv_ = lib_->mpv_create();
     if (!mpv_) {
         logError("media", "cannot start mpv");
         return;
@@ -95,48 +118,65 @@ MpvMovie::MpvMovie(MoviePlayer& player, const std::string& audioOutput)
         {"pause", "yes"},
         // A stalled stream goes on once it has as much ahead as "play-through OK" asks.
         {"cache-pause-wait", number(kPlayThroughThreshold)},
-        // Frames are converted on the CPU: libswscale's fast path costs a fraction of zimg's.
+        // Frames are scaled and converted on the CPU in one pass of libswscale: its fast
+        // bilinear scaler costs about half of its default bicubic, and a fraction of zimg.
         {"sws-allow-zimg", "no"},
         {"sws-fast", "yes"},
+        {"sws-scaler", "fast-bilinear"},
+        // One decoder thread keeps up with the service's clips many times over; the default
+        // (one per core and one more) costs each player tens of megabytes and CPU in handing
+        // frames between threads.
+        {"vd-lavc-threads", "1"},
+        // mpv's built-in scripts each start a Lua interpreter and thread per player, and its
+        // on-screen display and subtitles cost work on every frame: we show none of them.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"osd-bar", "no"},
+        {"sid", "no"},
     };
     for (const auto& [name, value] : options)
-        if (!(name == std::string("ao") && value == "auto")) mpv_set_option_string(mpv_, name, value.c_str());
-    if (mpv_initialize(mpv_) < 0) {
+        if (!(name == std::string("ao") && value == "auto"))
+            lib_->mpv_set_option_string(mpv_, name, value.c_str());
+    if (lib_->mpv_initialize(mpv_) < 0) {
         logError("media", "cannot start mpv");
-        mpv_terminate_destroy(mpv_);
+        lib_->mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
         return;
     }
-    mpv_request_log_messages(mpv_, "warn");
-    mpv_observe_property(mpv_, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, Width, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv_, Height, "dheight", MPV_FORMAT_INT64);
+    lib_->mpv_request_log_messages(mpv_, "warn");
+    lib_->mpv_observe_property(mpv_, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    lib_->mpv_observe_property(mpv_, Duration, "duration", MPV_FORMAT_DOUBLE);
+    lib_->mpv_observe_property(mpv_, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    lib_->mpv_observe_property(mpv_, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    lib_->mpv_observe_property(mpv_, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    lib_->mpv_observe_property(mpv_, Width, "dwidth", MPV_FORMAT_INT64);
+    lib_->mpv_observe_property(mpv_, Height, "dheight", MPV_FORMAT_INT64);
 
     char apiType[] = MPV_RENDER_API_TYPE_SW;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&render_, mpv_, params) < 0) {
+    if (lib_->mpv_render_context_create(&render_, mpv_, params) < 0) {
         logError("media", "mpv has no software renderer");
         render_ = nullptr;
     } else {
-        mpv_render_context_set_update_callback(render_, &Bridge::frameReady, bridge_.get());
+        lib_->mpv_render_context_set_update_callback(render_, &Bridge::frameReady, bridge_.get());
     }
-    mpv_set_wakeup_callback(mpv_, &Bridge::wakeup, bridge_.get());
+    lib_->mpv_set_wakeup_callback(mpv_, &Bridge::wakeup, bridge_.get());
 }
 
 MpvMovie::~MpvMovie() {
     alive_.reset(); // posts still in flight find the engine gone
     if (render_) {
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-        mpv_render_context_free(render_);
+        lib_->mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+        lib_->mpv_render_context_free(render_);
     }
     if (mpv_) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+        lib_->mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
         // Waits for mpv's threads: after this no callback can come.
-        mpv_terminate_destroy(mpv_);
+        lib_->mpv_terminate_destroy(mpv_);
+        // glibc keeps what mpv's threads freed for the process; a clip closed gives the free
+        // pages back to the system.
+        malloc_trim(0);
     }
 }
 
@@ -150,6 +190,9 @@ void MpvMovie::reset() {
     timePos_ = std::numeric_limits<double>::quiet_NaN();
     duration_ = cacheTime_ = 0;
     pausedForCache_ = eofReached_ = false;
+    // The last clip's picture is never shown again.
+    frame_.reset();
+    frameImage_.reset();
 }
 
 void MpvMovie::load() {
@@ -222,20 +265,20 @@ bool MpvMovie::cacheReachedEnd() const {
 void MpvMovie::setVolume(double volume) {
     if (!mpv_) return;
     double percent = std::clamp(volume, 0.0, 1.0) * 100;
-    mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+    lib_->mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 void MpvMovie::setPaused(bool paused) {
     if (!mpv_) return;
     int flag = paused ? 1 : 0;
-    mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    lib_->mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvMovie::command(std::initializer_list<const char*> args) {
     if (!mpv_) return;
     std::vector<const char*> argv(args);
     argv.push_back(nullptr);
-    mpv_command_async(mpv_, 0, argv.data());
+    lib_->mpv_command_async(mpv_, 0, argv.data());
 }
 
 void MpvMovie::forceLoadState(int state) {
@@ -252,7 +295,7 @@ void MpvMovie::drainEvents() {
     if (!mpv_) return;
     std::weak_ptr<int> alive = alive_;
     for (;;) {
-        mpv_event* e = mpv_wait_event(mpv_, 0);
+        mpv_event* e = lib_->mpv_wait_event(mpv_, 0);
         if (!e || e->event_id == MPV_EVENT_NONE) return;
         handle(*e);
         if (alive.expired()) return;
@@ -323,8 +366,9 @@ void MpvMovie::handle(const mpv_event& e) {
         if (end->reason != MPV_END_FILE_REASON_ERROR && end->reason != MPV_END_FILE_REASON_EOF) break;
         if ((!loading_ && !prepared_) || startsSeen_ != loadsIssued_ || end->playlist_entry_id != entry_) break;
         if (end->reason == MPV_END_FILE_REASON_ERROR || !prepared_) {
-            logWarning("media", "cannot play " + player_.url_ + ": " +
-                                    (end->error < 0 ? mpv_error_string(end->error) : "no playable stream"));
+            logWarning("media",
+                       "cannot play " + player_.url_ + ": " +
+                           (end->error < 0 ? lib_->mpv_error_string(end->error) : "no playable stream"));
             loading_ = false;
             finish(int(MovieFinishReason::PlaybackError));
         } else if (!ended_) {
@@ -384,24 +428,35 @@ void MpvMovie::finish(int reason) {
 
 void MpvMovie::renderFrame() {
     if (!render_) return;
-    if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
-    int size[2] = {int(std::clamp<std::int64_t>(width_, 0, kMaxFrameSide)),
-                   int(std::clamp<std::int64_t>(height_, 0, kMaxFrameSide))};
-    if (size[0] <= 0 || size[1] <= 0) {
-        // No picture yet (or sound only): mpv still wants the frame taken.
-        size[0] = size[1] = 16;
+    if (!(lib_->mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
+    // The size the view last drew the picture at, so the frame goes to the screen as it is;
+    // until the view has drawn one, the video's own size.
+    int width = drawnWidth_, height = drawnHeight_;
+    if (width <= 0 || height <= 0) {
+        width = int(std::clamp<std::int64_t>(width_, 0, kMaxFrameSide));
+        height = int(std::clamp<std::int64_t>(height_, 0, kMaxFrameSide));
     }
-    if (!frame_ || frame_->width != size[0] || frame_->height != size[1]) {
-        // One buffer per frame size, drawn into again for every frame.
+    // No picture yet (or sound only): mpv still wants the frame taken.
+    if (width <= 0 || height <= 0) width = height = 16;
+    if (!renderInto(width, height)) return;
+    ++framesRendered_;
+    if (width_ > 0 && height_ > 0) player_.refreshView();
+}
+
+bool MpvMovie::renderInto(int width, int height) {
+    if (!frame_ || frame_->width != width || frame_->height != height) {
+        // One buffer per size, drawn into again for every frame.
         frame_ = std::make_shared<ui::PixelBuffer>();
-        frame_->width = size[0];
-        frame_->height = size[1];
-        frame_->stride = (size[0] * 4 + 63) / 64 * 64;
-        frame_->bytes.assign(std::size_t(frame_->stride) * std::size_t(size[1]), 0);
+        frame_->width = width;
+        frame_->height = height;
+        frame_->stride = (width * 4 + 63) / 64 * 64;
+        frame_->bytes.assign(std::size_t(frame_->stride) * std::size_t(height), 0);
         frame_->opaque = true;
         frameImage_ = ui::Image::fromSharedPixels(frame_);
     }
-    // Little-endian "bgr0" is the layout of cairo's 32-bit words with the high byte unused.
+    // mpv scales and converts in one pass. Little-endian "bgr0" is the layout of cairo's 32-bit
+    // words with the high byte unused.
+    int size[2] = {width, height};
     char format[] = "bgr0";
     std::size_t stride = std::size_t(frame_->stride);
     int block = 0;
@@ -413,16 +468,15 @@ void MpvMovie::renderFrame() {
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    const auto started = std::chrono::steady_clock::now();
-    if (mpv_render_context_render(render_, params) < 0) return;
-    convertSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ++framesRendered_;
-    if (width_ > 0 && height_ > 0) player_.refreshView();
+    const double started = threadCpuSeconds();
+    if (lib_->mpv_render_context_render(render_, params) < 0) return false;
+    convertSeconds_ += threadCpuSeconds() - started;
+    return true;
 }
 
 std::optional<double> MpvMovie::outputVolume() const {
     double percent = 0;
-    if (!mpv_ || mpv_get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent) < 0) return std::nullopt;
+    if (!mpv_ || lib_->mpv_get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent) < 0) return std::nullopt;
     return percent / 100;
 }
 
@@ -433,21 +487,47 @@ MovieFrameStatistics MpvMovie::frameStatistics() const {
     if (mpv_) {
         // Read when asked (a benchmark's summary), not on every frame.
         std::int64_t decoderDrops = 0, outputDrops = 0;
-        mpv_get_property(mpv_, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoderDrops);
-        mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &outputDrops);
+        lib_->mpv_get_property(mpv_, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoderDrops);
+        lib_->mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &outputDrops);
         out.dropped = std::uint64_t(std::max<std::int64_t>(0, decoderDrops) + std::max<std::int64_t>(0, outputDrops));
     }
     return out;
 }
 
 void MpvMovie::draw(ui::GraphicsContext& context, const ui::Rect& b) {
+    if (!frameImage_ || !prepared_ || width_ <= 0 || height_ <= 0) {
+        context.fillRect(b, ui::Color::black());
+        return;
+    }
+    // Aspect-fit: the whole picture, as large as the view allows, centred.
+    const double scale = std::min(b.size.width / double(width_), b.size.height / double(height_));
+    const double w = double(width_) * scale, h = double(height_) * scale;
+    ui::Rect fit{b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h};
+    const ui::AffineTransform t = context.deviceTransform();
+    if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0) {
+        // Where the picture lands in whole pixels of the target: mpv renders the frame at that
+        // size, and the picture is copied as it is instead of being scaled again here.
+        const double left = std::round(t.a * fit.origin.x + t.tx), top = std::round(t.d * fit.origin.y + t.ty);
+        const double right = std::round(t.a * (fit.origin.x + w) + t.tx);
+        const double bottom = std::round(t.d * (fit.origin.y + h) + t.ty);
+        const int pw = int(std::clamp(right - left, 0.0, double(kMaxDrawnSide)));
+        const int ph = int(std::clamp(bottom - top, 0.0, double(kMaxDrawnSide)));
+        if (pw > 0 && ph > 0) {
+            drawnWidth_ = pw;
+            drawnHeight_ = ph;
+            // A new size (the first draw, a new layout): the frame on screen again at it.
+            if (frame_->width != pw || frame_->height != ph) renderInto(pw, ph);
+            if (frame_->width == pw && frame_->height == ph) {
+                fit = {(left - t.tx) / t.a, (top - t.ty) / t.d, pw / t.a, ph / t.d};
+                fillAround(context, b, fit);
+                context.drawImage(*frameImage_, fit);
+                return;
+            }
+        }
+    }
+    // Turned or skewed (mid-animation), or mpv could not render at that size: scaled here.
     context.fillRect(b, ui::Color::black());
-    if (!frameImage_ || !prepared_ || width_ <= 0 || height_ <= 0) return;
-    // Aspect-fit: the whole frame, as large as the view allows, centred.
-    const double scale = std::min(b.size.width / double(frame_->width), b.size.height / double(frame_->height));
-    const double w = frame_->width * scale, h = frame_->height * scale;
-    context.drawImage(*frameImage_,
-                      {b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h});
+    context.drawImage(*frameImage_, fit);
 }
 
 } // namespace kit

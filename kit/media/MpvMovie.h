@@ -23,6 +23,7 @@ struct mpv_event;
 namespace kit {
 
 class MoviePlayer;
+struct MpvLibrary;
 namespace ui {
 class Image;
 struct PixelBuffer;
@@ -57,6 +58,8 @@ private:
     void drainEvents();
     void handle(const mpv_event& event);
     void renderFrame();
+    // The current frame into frame_ at this size; false when mpv had nothing to render.
+    bool renderInto(int width, int height);
     void load();
     // Load states from what mpv reported last.
     void evaluate();
@@ -69,6 +72,7 @@ private:
     MoviePlayer& player_;
     std::shared_ptr<int> alive_;
     std::shared_ptr<Bridge> bridge_;
+    const MpvLibrary* lib_ = nullptr; // null when the playback module could not be loaded
     mpv_handle* mpv_ = nullptr;
     mpv_render_context* render_ = nullptr;
 
@@ -94,6 +98,9 @@ private:
     std::int64_t width_ = 0;
     std::int64_t height_ = 0;
 
+    // The picture's size in the target's pixels where the view drew it last; 0 until it has.
+    int drawnWidth_ = 0;
+    int drawnHeight_ = 0;
     std::shared_ptr<ui::PixelBuffer> frame_;
     std::shared_ptr<ui::Image> frameImage_;
     std::uint64_t framesRendered_ = 0;

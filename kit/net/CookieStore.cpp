@@ -138,7 +138,7 @@ void* CookieStore::shareHandle() const {
 
 void CookieStore::setPersistentPath(std::string path) {
     path_ = std::move(path);
-    auto text = readTextFile(path_);
+    auto text = readStoreText(path_);
     if (!text) return;
     std::istringstream in(*text);
     std::string line;
@@ -194,7 +194,7 @@ void CookieStore::save() {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     std::string error;
-    if (!writeFileAtomically(path_, text, &error, 0600)) logWarning("net", "cookies not saved: " + error);
+    if (!writeStoreFile(path_, text, &error, 0600)) logWarning("net", "cookies not saved: " + error);
 }
 
 } // namespace kit

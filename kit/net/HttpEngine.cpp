@@ -1,5 +1,6 @@
 #include "kit/net/HttpEngine.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Shared.h"
 #include "kit/net/CookieStore.h"
 #include "kit/runtime/RunLoop.h"
@@ -16,7 +17,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kit {
 
@@ -119,27 +123,37 @@ struct Transfer {
         if (isHtml(contentType)) return;
         curl_off_t length = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        const char* openMode = nullptr;
+        std::optional<bool> append;
         if (status == 200) {
-            openMode = "wb";
+            append = false;
             fileBase = 0;
         } else if (status == 206) {
             auto range = contentRange();
             if (range && range->first == spec.resumeFrom) {
-                openMode = spec.resumeFrom > 0 ? "ab" : "wb";
+                append = spec.resumeFrom > 0;
                 fileBase = spec.resumeFrom;
             }
         }
-        if (!openMode) return;
+        if (!append) return;
+        // Never through a link or into a pipe put in the file's place.
+        const int fd = openOwnFileForWriting(spec.downloadPath, *append);
+        if (fd < 0) {
+            result.fileError = true;
+            return;
+        }
         // The offset was read on the main thread; a cancelled transfer of the same file may have
         // flushed more bytes since. Cut back to it so the appended range lines up byte for byte.
-        if (fileBase > 0) {
-            std::error_code ec;
-            if (std::filesystem::file_size(spec.downloadPath, ec) > std::uintmax_t(fileBase) && !ec)
-                std::filesystem::resize_file(spec.downloadPath, std::uintmax_t(fileBase), ec);
+        struct stat st {};
+        if (fileBase > 0 && ::fstat(fd, &st) == 0 && st.st_size > fileBase) {
+            if (::ftruncate(fd, fileBase) != 0) {
+                ::close(fd);
+                result.fileError = true;
+                return;
+            }
         }
-        file = std::fopen(spec.downloadPath.c_str(), openMode);
+        file = ::fdopen(fd, *append ? "ab" : "wb");
         if (!file) {
+            ::close(fd);
             result.fileError = true;
             return;
         }

@@ -100,8 +100,10 @@ std::string charsetOf(std::string_view contentType) {
     return cs;
 }
 
+// The size of a regular file at `path` (a link counts as no file: it is never resumed through).
 std::int64_t fileSize(const std::string& path) {
     std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) return 0;
     auto size = fs::file_size(path, ec);
     return ec ? 0 : std::int64_t(size);
 }

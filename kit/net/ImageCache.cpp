@@ -73,9 +73,9 @@ ImageBytes ImageCache::imageFromCache(const std::string& url) {
     if (auto hit = imageFromMemory(url)) return hit;
     auto path = diskPath(url);
     if (path.empty()) return nullptr;
-    auto bytes = readFile(path);
-    if (!bytes || bytes->empty()) return nullptr;
-    auto shared = std::make_shared<const Data>(std::move(*bytes));
+    auto file = readStoreFile(path);
+    if (file.state != StoreFile::State::Usable || file.bytes.empty()) return nullptr;
+    auto shared = std::make_shared<const Data>(std::move(file.bytes));
     remember(url, shared);
     return shared;
 }
@@ -104,7 +104,8 @@ void ImageCache::store(const std::string& url, Data bytes) {
     if (path.empty() || (diskFilter_ && !diskFilter_(url))) return;
     std::error_code ec;
     fs::create_directories(diskFolder_, ec);
-    if (writeFileAtomically(path, *shared)) stamp(path, RunLoop::main().now());
+    // A picture past a store's bound stays in memory only: on disk it could not be read back.
+    if (writeStoreFile(path, *shared)) stamp(path, RunLoop::main().now());
 }
 
 void ImageCache::download(const std::string& url, std::weak_ptr<const void> owner, Completion completion) {

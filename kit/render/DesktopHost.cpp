@@ -95,6 +95,10 @@ struct DesktopHost::Impl {
     double nextFrame = 0;
     bool showingHome = false;
     bool needsPresent = true;
+    // The painter's frames that reached the screen: one drawn for a picture (a `shot`) is still
+    // owed to the screen.
+    std::uint64_t framesShown = 0;
+    std::uint64_t presents = 0;
     std::string title;
 
     ~Impl() {
@@ -118,12 +122,17 @@ struct DesktopHost::Impl {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        ++presents;
     }
 };
 
 DesktopHost::DesktopHost(double scale) : Host(scale), impl_(std::make_unique<Impl>()) {}
 
 DesktopHost::~DesktopHost() = default;
+
+std::uint64_t DesktopHost::framesPresented() const {
+    return impl_->presents;
+}
 
 bool DesktopHost::isOpen() const {
     return impl_->window != nullptr;
@@ -161,7 +170,8 @@ void DesktopHost::turn(double maxWait) {
     auto& im = *impl_;
     double now = realNow();
     auto win = window();
-    const bool frameWanted = im.needsPresent || (win && painter_->needsFrame(*win));
+    const bool frameWanted = im.needsPresent || painter_->framesDrawn() != im.framesShown ||
+                             (win && painter_->needsFrame(*win));
     double wait = std::clamp(maxWait, 0.0, kMaxIdleWait);
     wait = std::min(wait, std::max(0.0, loop.nextFireDate() - loop.now()));
     if (frameWanted) wait = std::min(wait, std::max(0.0, im.nextFrame - now));
@@ -257,9 +267,10 @@ void DesktopHost::turn(double maxWait) {
         im.upload(px.bytes.data(), px.width, px.height, px.stride);
     } else if (win) {
         const bool drew = painter_->renderWindow(*win);
-        if (!drew && !im.needsPresent) return;
+        if (!drew && !im.needsPresent && painter_->framesDrawn() == im.framesShown) return;
         im.upload(painter_->frameData(), painter_->frameWidth(), painter_->frameHeight(),
                   painter_->frameStride());
+        im.framesShown = painter_->framesDrawn();
     } else {
         if (!im.needsPresent) return;
         SDL_SetRenderDrawColor(im.renderer, 0, 0, 0, 255);

@@ -8,6 +8,7 @@
 
 #include "kit/render/Host.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     // Opens the window. False (with *error) without a display.
     bool open(std::string* error = nullptr);
     [[nodiscard]] bool isOpen() const;
+    // How many frames were put on the screen (tests watch it).
+    [[nodiscard]] std::uint64_t framesPresented() const;
 
     [[nodiscard]] bool isHeadless() const override { return false; }
     // Runs the window for `seconds` of real time.

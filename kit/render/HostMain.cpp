@@ -10,14 +10,102 @@
 #include "kit/storage/Home.h"
 #include "kit/ui/Image.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace kit::render {
+
+namespace {
+
+// Standard input as it comes, one line at a time: a script that a person or a test writes while
+// the window runs. A thread of its own reads; the lines wait here for the main loop.
+class LiveInput {
+public:
+    static std::shared_ptr<LiveInput> start() {
+        auto input = std::make_shared<LiveInput>();
+        // Detached: a read that never returns must not hold up the end of the process.
+        std::thread([input] { input->read(); }).detach();
+        return input;
+    }
+    // The next whole line, if one has come.
+    std::optional<std::string> next() {
+        std::lock_guard lock(mutex_);
+        if (lines_.empty()) return std::nullopt;
+        auto line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+    [[nodiscard]] bool ended() {
+        std::lock_guard lock(mutex_);
+        return ended_ && lines_.empty();
+    }
+
+private:
+    void read() {
+        std::string partial;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            partial.append(buffer, std::size_t(n));
+            std::size_t nl;
+            while ((nl = partial.find('\n')) != std::string::npos) {
+                push(partial.substr(0, nl));
+                partial.erase(0, nl + 1);
+            }
+        }
+        if (!partial.empty()) push(std::move(partial));
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    void push(std::string line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+};
+
+// How long the window runs between two looks at the live script.
+constexpr double kLiveLook = 0.02;
+
+// Runs each line of standard input as it arrives, with the window running in between. The first
+// line that does not parse or fails ends it, as in a script file. Returns the script's status.
+int runLiveScript(Host& host) {
+    auto input = LiveInput::start();
+    ScriptRunner runner(host, std::cout, std::cerr);
+    int lineNumber = 0;
+    while (!host.quitRequested()) {
+        while (auto line = input->next()) {
+            auto parsed = parseScriptLine(*line, ++lineNumber);
+            if (!parsed.error.empty()) {
+                std::cerr << "script: " << parsed.error << '\n';
+                return 2;
+            }
+            if (parsed.action && !runner.runAction(*parsed.action)) return 1;
+            if (runner.quitRequested() || host.quitRequested()) return 0;
+        }
+        if (input->ended()) return 0;
+        host.pass(kLiveLook);
+    }
+    return 0;
+}
+
+} // namespace
 
 HostOptions parseHostArguments(int argc, const char* const* argv) {
     HostOptions o;
@@ -82,13 +170,14 @@ std::string hostUsage(std::string_view program) {
            "  --headless        run without a window, on a manual clock\n"
            "  --home DIR        the app's home folder (Documents, Library, tmp)\n"
            "  --config FILE     the settings of the build (default: config/default.json)\n"
-           "  --script FILE|-   run an automation script (\"-\": standard input)\n"
+           "  --script FILE|-   run an automation script (\"-\": standard input; in a window, each line\n"
+           "                    runs as it arrives while the window goes on)\n"
            "  --shot FILE       write a picture of the window at the end (after the script)\n"
            "  --scale 1|2       pixels per point of pictures and of the window (default 1)\n"
            "  --help            this text\n"
            "Script lines: tap X Y | press X Y SECONDS | drag X1 Y1 X2 Y2 SECONDS |\n"
            "  swipe left|right|up|down [X Y] | type TEXT | key NAME | wait SECONDS | settle |\n"
-           "  shot FILE | dump | net none|wwan|wifi | background | foreground | memory-warning |\n"
+           "  shot FILE | dump | echo TEXT | net none|wwan|wifi | background | foreground | memory-warning |\n"
            "  open-url URL | push JSON | volume X | route-unplug | social KIT approve|cancel|fail |\n"
            "  quit        (# starts a comment line)\n";
 }
@@ -106,7 +195,9 @@ int runHost(const HostOptions& o, const std::function<void()>& startApp) {
 
     // The script is read and checked before anything starts: a typo costs no start-up.
     ScriptParse script;
-    const bool hasScript = !o.script.empty();
+    // In a window, a script on standard input runs as it is written.
+    const bool live = o.script == "-" && !o.headless;
+    const bool hasScript = !o.script.empty() && !live;
     if (hasScript) {
         std::string text;
         if (o.script == "-") {
@@ -184,6 +275,8 @@ int runHost(const HostOptions& o, const std::function<void()>& startApp) {
     if (hasScript) {
         ScriptRunner runner(*host, std::cout, std::cerr);
         status = runner.run(script);
+    } else if (live) {
+        status = runLiveScript(*host);
     }
     if (!o.shot.empty() && !host->quitRequested()) {
         host->settle();

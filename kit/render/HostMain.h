@@ -18,7 +18,7 @@ struct HostOptions {
     bool headless = false;
     std::string home;   // --home DIR
     std::string config; // --config FILE
-    std::string script; // --script FILE, or "-" for standard input
+    std::string script; // --script FILE, or "-" for standard input (live in a window)
     std::string shot;   // --shot FILE: a picture of the window at the end (after the script)
     double scale = 1;   // --scale 1|2
     bool help = false;

@@ -92,6 +92,11 @@ public:
         cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_transform(cr_, &m);
     }
+    [[nodiscard]] AffineTransform deviceTransform() const override {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    }
     void clipToRect(const Rect& r) override {
         cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
         cairo_clip(cr_);
@@ -155,7 +160,7 @@ private:
     // nothing would show.
     bool setSource(const Color& c) {
         if (c.patternImage) {
-            const auto& px = c.patternImage->pixels();
+            const auto px = c.patternImage->pixelsToDraw({});
             auto s = px ? surfaceFor(*px) : nullptr;
             if (!s || alpha_ <= 0) return false;
             cairo_pattern_t* p = cairo_pattern_create_for_surface(s.get());
@@ -217,15 +222,27 @@ private:
 };
 
 void CairoContext::drawImage(const ui::Image& image, const Rect& r) {
-    const auto& px = image.pixels();
     // A missing picture shows nothing, as a nil image would.
-    if (!px || image.isPlaceholder() || alpha_ <= 0 || r.width() <= 0 || r.height() <= 0) return;
-    auto s = surfaceFor(*px);
-    if (!s) return;
-    const double scale = image.scale() > 0 ? image.scale() : 1;
-    const double pw = px->width, ph = px->height;
+    if (image.isPlaceholder() || alpha_ <= 0 || r.width() <= 0 || r.height() <= 0) return;
     const bool tile = image.resizingMode() == ui::ImageResizingMode::Tile;
     const ui::EdgeInsets caps = image.capInsets();
+    // A whole picture needs no more pixels than the screen's it covers; a nine-part or tiled one
+    // keeps its own.
+    Size drawn;
+    if (caps.isZero() && !tile) {
+        double wx = r.width(), wy = 0, hx = 0, hy = r.height();
+        cairo_user_to_device_distance(cr_, &wx, &wy);
+        cairo_user_to_device_distance(cr_, &hx, &hy);
+        drawn = {std::hypot(wx, wy), std::hypot(hx, hy)};
+    }
+    const auto px = image.pixelsToDraw(drawn);
+    if (!px) return;
+    auto s = surfaceFor(*px);
+    if (!s) return;
+    const Size points = image.size();
+    // Pixels a point as decoded: a picture read when drawn may have fewer than its files.
+    const double scale = points.width > 0 ? px->width / points.width : image.scale() > 0 ? image.scale() : 1;
+    const double pw = px->width, ph = px->height;
     if (caps.isZero()) {
         drawPart(s.get(), 0, 0, pw, ph, r, tile, scale);
         return;
@@ -266,15 +283,23 @@ void CairoContext::drawImage(const ui::Image& image, const Rect& r) {
 // to where the new look starts.
 Point windowEdge(const std::string& subtype) {
     Point portrait;
-    if (subtype == "fromTop") portrait = {0, 1};
-    else if (subtype == "fromBottom") portrait = {0, -1};
-    else if (subtype == "fromLeft") portrait = {-1, 0};
-    else if (subtype == "fromRight") portrait = {1, 0};
-    else return {1, 0}; // no side named: from the window's right
+    if (subtype == "fromTop")
+        portrait = {0, 1};
+    else if (subtype == "fromBottom")
+        portrait = {0, -1};
+    else if (subtype == "fromLeft")
+        portrait = {-1, 0};
+    else if (subtype == "fromRight")
+        portrait = {1, 0};
+    else
+        return {1, 0}; // no side named: from the window's right
     switch (Device::current().interfaceOrientation()) {
-    case InterfaceOrientationLandscapeRight: return {portrait.y, -portrait.x};
-    case InterfaceOrientationLandscapeLeft: return {-portrait.y, portrait.x};
-    default: return portrait;
+    case InterfaceOrientationLandscapeRight:
+        return {portrait.y, -portrait.x};
+    case InterfaceOrientationLandscapeLeft:
+        return {-portrait.y, portrait.x};
+    default:
+        return portrait;
     }
 }
 
@@ -389,8 +414,9 @@ public:
         }
         if (auto* iv = dynamic_cast<ui::ImageView*>(&v); iv && iv->isAnimating()) sawMotion = true;
         if (auto* tf = dynamic_cast<ui::TextField*>(&v); tf && tf->isEditing()) drawCaret(*tf);
-        for (const auto& s : v.subviews())
-            drawView(*s);
+        const auto& subviews = v.subviews();
+        for (std::size_t i = firstShown(subviews); i < subviews.size(); ++i)
+            drawView(*subviews[i]);
         ctx_.restore();
         if (layer.borderWidth() > 0) {
             const double w = layer.borderWidth();
@@ -438,9 +464,32 @@ private:
         if (!v.subviews().empty() && !v.clipsToBounds()) return true; // subviews may draw outside
         double x0, y0, x1, y1;
         cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
-        const double pad = v.layer().borderWidth() + 1;
-        return frameInParent.maxX() + pad >= x0 && frameInParent.minX() - pad <= x1 &&
-               frameInParent.maxY() + pad >= y0 && frameInParent.minY() - pad <= y1;
+        // A border's antialiased edge may reach a little outside; a plain view that only
+        // touches the clip's edge (the pager's next page) paints nothing inside it.
+        const double pad = v.layer().borderWidth() > 0 ? v.layer().borderWidth() + 1 : 0;
+        return frameInParent.maxX() + pad > x0 && frameInParent.minX() - pad < x1 &&
+               frameInParent.maxY() + pad > y0 && frameInParent.minY() - pad < y1;
+    }
+    // Index of the last subview that paints all that can still show opaquely: those beneath it
+    // never show (the first-run guide over the home page), so they are not drawn at all.
+    std::size_t firstShown(const std::vector<std::shared_ptr<ui::View>>& subviews) const {
+        if (subviews.size() < 2) return 0;
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+        for (std::size_t i = subviews.size(); i-- > 1;) {
+            const ui::View& s = *subviews[i];
+            if (s.isHidden() || s.presentationAlpha() < 1 || !s.presentationTransform().isIdentity() ||
+                s.layer().cornerRadius() > 0)
+                continue;
+            const Color bg = s.presentationBackgroundColor();
+            if (bg.alpha < 1 || bg.patternImage) continue;
+            const Rect f = s.presentationFrame();
+            if (f.minX() > x0 || f.minY() > y0 || f.maxX() < x1 || f.maxY() < y1) continue;
+            // A transition shows the look it started from, which may not be opaque.
+            if (!s.layer().activeTransitions().empty()) continue;
+            return i;
+        }
+        return 0;
     }
     static bool hasVisibleSubviews(const ui::View& v) {
         return std::any_of(v.subviews().begin(), v.subviews().end(),
@@ -508,10 +557,15 @@ bool Painter::renderWindow(ui::Window& window, bool force) {
     // another frame rather than being lost.
     generation_ = ui::renderGeneration();
     cairo_t* cr = makeContext(surface_->surface.get(), scale_);
-    // The window's own background covers everything; clear first so a clear window stays clear.
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // Clear first so a clear window stays clear; a window whose own background covers every
+    // pixel needs no clearing (a full-screen pass saved on every frame of a movie).
+    const Color bg = window.presentationBackgroundColor();
+    const bool covered = !bg.patternImage && bg.alpha >= 1 && window.layer().cornerRadius() <= 0;
+    if (!covered) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     CairoContext ctx(cr, surface_->text);
     TreeDrawer drawer(cr, ctx);
     // The window is the root: its frame is the screen.
@@ -548,16 +602,22 @@ ui::PixelBuffer Painter::renderView(ui::View& view, double scale) {
     scale = scale == 2 ? 2 : 1;
     view.layoutIfNeeded();
     const Rect pb = view.presentationBounds();
-    const int w = std::max(1, int(std::lround(pb.width() * scale)));
-    const int h = std::max(1, int(std::lround(pb.height() * scale)));
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    // Drawn straight into the buffer handed back: a transition's snapshot is a whole screen.
+    ui::PixelBuffer out;
+    out.width = std::max(1, int(std::lround(pb.width() * scale)));
+    out.height = std::max(1, int(std::lround(pb.height() * scale)));
+    out.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, out.width);
+    out.bytes.assign(std::size_t(out.stride) * std::size_t(out.height), 0);
+    SurfacePtr surface(cairo_image_surface_create_for_data(out.bytes.data(), CAIRO_FORMAT_ARGB32, out.width,
+                                                           out.height, out.stride));
     TextDrawing text;
     cairo_t* cr = makeContext(surface.get(), scale);
     CairoContext ctx(cr, text);
     TreeDrawer drawer(cr, ctx);
     drawer.drawBody(view, pb);
     cairo_destroy(cr);
-    return copyOut(surface.get());
+    cairo_surface_finish(surface.get());
+    return out;
 }
 
 } // namespace kit::render

@@ -80,6 +80,7 @@ constexpr Spec kSpecs[] = {
     {"settle", ScriptOp::Settle, "settle"},
     {"shot", ScriptOp::Shot, "shot FILE"},
     {"dump", ScriptOp::Dump, "dump"},
+    {"echo", ScriptOp::Echo, "echo TEXT"},
     {"net", ScriptOp::Net, "net none|wwan|wifi"},
     {"background", ScriptOp::Background, "background"},
     {"foreground", ScriptOp::Foreground, "foreground"},
@@ -197,6 +198,10 @@ ScriptLine parseScriptLine(std::string_view raw, int lineNumber) {
     case ScriptOp::Volume:
         if (!numbers(1)) return fail("expected a volume");
         if (a.numbers[0] < 0 || a.numbers[0] > 1) return fail("volume must be between 0 and 1");
+        break;
+    case ScriptOp::Echo:
+        if (rest.empty()) return fail("nothing to echo");
+        a.text = std::string(rest);
         break;
     case ScriptOp::Shot: {
         std::string why;

@@ -20,6 +20,7 @@ enum class ScriptOp {
     Settle,        // settle
     Shot,          // shot FILE
     Dump,          // dump
+    Echo,          // echo TEXT (the rest of the line, on the output: marks a place in it)
     Net,           // net none|wwan|wifi
     Background,    // background
     Foreground,    // foreground

@@ -173,6 +173,10 @@ bool ScriptRunner::runAction(const ScriptAction& a) {
             out_.flush();
             return true;
         }
+        case ScriptOp::Echo:
+            out_ << a.text << '\n';
+            out_.flush();
+            return true;
         case ScriptOp::Net: {
             auto r = kit::Reachability::shared();
             if (!r) return fail(a, "reachability is not available");

@@ -1,5 +1,6 @@
 #include "kit/services/Analytics.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Json.h"
 #include "kit/base/Log.h"
 #include "kit/base/Shared.h"
@@ -9,7 +10,7 @@
 #include "kit/storage/Home.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sys/stat.h>
 
 namespace kit {
 
@@ -118,12 +119,11 @@ void Analytics::record(AnalyticsRecord r) {
     // Fire and forget: a log that can't be written loses the line, never the app's work.
     const std::string path = logPath();
     if (!Files::createDirectories(Home::path("Library/Analytics"))) return;
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (!out) return;
-    out << json::write(line) << '\n';
-    const auto size = out.tellp();
-    out.close();
-    if (size >= 0 && std::size_t(size) >= kMaxLogBytes) std::rename(path.c_str(), olderLogPath().c_str());
+    // Never through a link put in the log's place.
+    if (!appendToOwnFile(path, json::write(line) + '\n')) return;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && std::size_t(st.st_size) >= kMaxLogBytes)
+        std::rename(path.c_str(), olderLogPath().c_str());
 }
 
 } // namespace kit

@@ -43,14 +43,15 @@ Data PushService::deviceToken() {
     if (token_) return *token_;
     if (auto configured = fromHex(Config::current().text("push_token"))) return *(token_ = configured);
     const std::string path = Home::path("Library/Push/device-token");
-    if (auto saved = readTextFile(path))
+    if (auto saved = readStoreText(path))
         if (auto bytes = fromHex(*saved); bytes && bytes->size() == 32) return *(token_ = bytes);
     Data made;
     for (int i = 0; i < 8; ++i) {
         const auto r = random32();
         for (int s = 24; s >= 0; s -= 8) made.push_back(std::uint8_t(r >> s));
     }
-    if (Files::createDirectories(Home::path("Library/Push"))) writeFileAtomically(path, toHex(made), nullptr, 0600);
+    if (Files::createDirectories(Home::path("Library/Push")))
+        writeStoreFile(path, toHex(made), nullptr, 0600);
     return *(token_ = made);
 }
 

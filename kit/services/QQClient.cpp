@@ -47,7 +47,7 @@ bool QQLoginClient::authorize(std::vector<std::string> permissions, bool /*inSaf
         auto delegate = delegate_.lock();
         if (answer == SocialAnswer::Approve) {
             accessToken_ = randomHex(16, true);
-            openId_ = randomHex(16, true);
+            openId_ = SocialPolicy::shared().qqOpenId.value_or(randomHex(16, true));
             expiration_ = Date{RunLoop::main().now() + kTokenLifetime};
             if (delegate) delegate->tencentDidLogin();
         } else if (delegate) {

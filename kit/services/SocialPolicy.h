@@ -64,6 +64,7 @@ public:
     bool weChatInstalled = true;
     int qqUserInfoCode = 0;
     Dictionary qqUserInfo;    // "nickname", "figureurl_1"
+    std::optional<std::string> qqOpenId; // a QQ login's open id; a fresh random one when unset
     std::string renrenUserName = "人人用户";
 
 private:

@@ -1,5 +1,6 @@
 #include "kit/storage/Files.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Shared.h"
 #include "kit/storage/Home.h"
 
@@ -49,7 +50,8 @@ bool Files::createDirectories(const std::string& path) {
 
 bool Files::createEmptyFile(const std::string& path) {
     if (path.empty()) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never through a link, never waiting on a pipe, never emptying anything but a file of ours.
+    int fd = openOwnFileForWriting(path, false);
     if (fd < 0) return false;
     ::close(fd);
     return true;

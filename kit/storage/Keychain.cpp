@@ -5,11 +5,10 @@
 #include "kit/base/PropertyList.h"
 #include "kit/base/Shared.h"
 #include "kit/storage/Home.h"
-#include "kit/storage/UserDefaults.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -20,53 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// What the credential file holds, read through a descriptor that never followed a link: a
-// link, a device, a folder or another user's file in its place is never read, and a link's
-// target elsewhere is never touched. nullopt with *refused set when the path holds
-// something other than a regular file of this user's; nullopt alone when it can't be read.
-std::optional<Data> readOwnRegularFile(const std::string& path, bool* refused) {
-    *refused = false;
-    // Non-blocking: a pipe put in its place must not hang the launch.
-    Descriptor f(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
-        *refused = f.fd < 0 && errno == ELOOP;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        *refused = true;
-        return std::nullopt;
-    }
-    // Tighten a file someone loosened: the store is for the user only.
-    ::fchmod(f.fd, 0600);
-    Data bytes;
-    std::uint8_t chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, chunk, sizeof chunk);
-        if (n == 0) return bytes;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-}
-
 // Makes the credential folder private without following a link put in its place.
 bool makeFolderPrivate(const std::string& folder) {
-    Descriptor d(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return d.fd >= 0 && ::fchmod(d.fd, 0700) == 0;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool done = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return done;
 }
 
 } // namespace
@@ -84,21 +43,24 @@ Keychain& Keychain::shared() {
 void Keychain::load() {
     items_.clear();
     writable_ = true;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file_, ec))) return;
-    bool refused = false;
-    auto bytes = readOwnRegularFile(file_, &refused);
+    // Read without following a link: anything but a regular file of this user's is set aside
+    // unread (and logged) by the store read itself, and a link's target elsewhere is never touched.
+    auto file = readStoreFile(file_, kStoreSizeBound, true);
+    if (file.state == StoreFile::State::Missing) return;
+    if (file.state == StoreFile::State::SetAside) {
+        writable_ = !file.setAsidePath.empty();
+        return;
+    }
     std::optional<Value> parsed;
-    if (bytes) parsed = plist::parse(*bytes);
+    if (file.state == StoreFile::State::Usable) parsed = plist::parse(file.bytes);
     if (!parsed || !parsed->isDictionary()) {
-        const char* problem = refused ? "not a regular file of this user's" : "unreadable";
         auto aside = setAsideUnreadableFile(file_);
         if (aside.empty()) {
             writable_ = false;
-            logError("keychain", std::string("credential file is ") + problem +
-                                     " and can't be moved aside; changes stay in memory");
+            logError("keychain",
+                     "credential file is unreadable and can't be moved aside; changes stay in memory");
         } else {
-            logError("keychain", std::string("credential file is ") + problem + "; set aside as " + aside);
+            logError("keychain", "credential file is unreadable; set aside as " + aside);
         }
         return;
     }
@@ -107,7 +69,7 @@ void Keychain::load() {
     makeFolderPrivate(folder_);
 }
 
-bool Keychain::save() {
+bool Keychain::save(bool* pastBound) {
     if (!writable_) return false;
     std::error_code ec;
     fs::create_directories(folder_, ec);
@@ -118,8 +80,10 @@ bool Keychain::save() {
     Dictionary dict;
     for (auto& [key, value] : items_)
         dict.emplace(key, Value(value));
+    const Data bytes = plist::writeXml(Value(std::move(dict)));
+    if (pastBound) *pastBound = bytes.size() > kStoreSizeBound;
     std::string error;
-    if (!writeFileAtomically(file_, plist::writeXml(Value(std::move(dict))), &error, 0600)) {
+    if (!writeStoreFile(file_, bytes, &error, 0600)) {
         logError("keychain", "could not save credentials: " + error);
         return false;
     }
@@ -136,11 +100,22 @@ std::optional<std::string> Keychain::get(std::string_view key) const {
 bool Keychain::set(std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex_);
     auto it = items_.find(key);
+    std::optional<std::string> previous;
     if (it != items_.end())
-        it->second = std::string(value);
+        previous = std::exchange(it->second, std::string(value));
     else
-        items_.emplace(std::string(key), std::string(value));
-    return save();
+        it = items_.emplace(std::string(key), std::string(value)).first;
+    bool pastBound = false;
+    if (save(&pastBound)) return true;
+    // A value the file can't hold within a store's bound is not kept: it would keep every later
+    // change from being saved.
+    if (pastBound) {
+        if (previous)
+            it->second = std::move(*previous);
+        else
+            items_.erase(it);
+    }
+    return false;
 }
 
 bool Keychain::remove(std::string_view key) {

@@ -34,7 +34,8 @@ public:
 
 private:
     void load();
-    bool save();
+    // *pastBound: whether the file would have passed a store's bound.
+    bool save(bool* pastBound = nullptr);
 
     std::string folder_;
     std::string file_;

@@ -1,6 +1,11 @@
 #include "kit/storage/Sqlite.h"
 
+#include "kit/base/FileIO.h"
+
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -218,7 +223,21 @@ int Database::errorCode() const {
 bool Database::open(const std::string& path, bool create) {
     close();
     path_ = path;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // SQLite would read through a link or block on a pipe; the store check sets such a file
+    // aside first, so the store starts empty.
+    const auto found = checkStoreFile(path, kDatabaseSizeBound);
+    if (found.state == StoreFile::State::SetAside) {
+        if (found.setAsidePath.empty()) {
+            conn_->fail(SQLITE_CANTOPEN, "the file in place of the database is " + found.problem);
+            return false;
+        }
+        // A journal left beside the old file must not be played into the new one.
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            if (struct stat st{}; ::lstat((path + suffix).c_str(), &st) == 0)
+                setAsideUnreadableFile(path + suffix);
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW |
+                (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -231,6 +250,16 @@ bool Database::open(const std::string& path, bool create) {
     conn_->db = handle;
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 2000);
+    // The file never grows past what the next open accepts: a write beyond it fails instead.
+    std::int64_t pageSize = 4096;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA page_size", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW)
+        pageSize = std::max<std::int64_t>(512, sqlite3_column_int64(query, 0));
+    sqlite3_finalize(query);
+    const std::string limit =
+        "PRAGMA max_page_count = " + std::to_string(std::int64_t(kDatabaseSizeBound) / pageSize);
+    sqlite3_exec(handle, limit.c_str(), nullptr, nullptr, nullptr);
     return true;
 }
 

@@ -13,17 +13,6 @@ namespace kit {
 
 namespace fs = std::filesystem;
 
-std::string setAsideUnreadableFile(const std::string& path) {
-    for (int n = 1; n < 1000; ++n) {
-        std::string target = path + ".corrupt-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec))) continue;
-        fs::rename(path, target, ec);
-        return ec ? std::string() : target;
-    }
-    return {};
-}
-
 UserDefaults::UserDefaults() : UserDefaults(standardPath()) {}
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
@@ -44,17 +33,28 @@ void UserDefaults::load() {
     setAside_.clear();
     writable_ = true;
     saved_ = true;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path_, ec))) return;
 
-    auto bytes = readFile(path_);
+    auto file = readStoreFile(path_);
     std::optional<Value> parsed;
-    if (!bytes)
+    switch (file.state) {
+    case StoreFile::State::Missing:
+        return;
+    case StoreFile::State::SetAside:
+        // Not a file of ours: moved aside unread (and logged); the store starts empty.
+        loadProblem_ = file.problem;
+        setAside_ = file.setAsidePath;
+        writable_ = !setAside_.empty();
+        return;
+    case StoreFile::State::Unreadable:
         loadProblem_ = "unreadable";
-    else if (!(parsed = plist::parse(*bytes)))
-        loadProblem_ = "not a property list";
-    else if (!parsed->isDictionary())
-        loadProblem_ = "not a dictionary";
+        break;
+    case StoreFile::State::Usable:
+        if (!(parsed = plist::parse(file.bytes)))
+            loadProblem_ = "not a property list";
+        else if (!parsed->isDictionary())
+            loadProblem_ = "not a dictionary";
+        break;
+    }
     if (loadProblem_.empty()) {
         values_ = std::move(*parsed->dictionary());
         return;
@@ -76,15 +76,16 @@ void UserDefaults::reload() {
     load();
 }
 
-bool UserDefaults::save() {
-    if (!writable_) return false;
+UserDefaults::Saved UserDefaults::save() {
+    if (!writable_) return Saved::Failed;
     std::error_code ec;
     fs::create_directories(fs::path(path_).parent_path(), ec);
     Data bytes = plist::writeXml(Value(values_));
+    if (bytes.size() > kStoreSizeBound) return Saved::PastBound;
     std::string error;
-    saved_ = !bytes.empty() && writeFileAtomically(path_, bytes, &error);
+    saved_ = !bytes.empty() && writeStoreFile(path_, bytes, &error);
     if (!saved_) logError("defaults", "could not save " + path_ + (error.empty() ? "" : ": " + error));
-    return saved_;
+    return saved_ ? Saved::Yes : Saved::Failed;
 }
 
 std::optional<Value> UserDefaults::object(std::string_view key) const {
@@ -160,11 +161,22 @@ bool UserDefaults::set(std::string_view key, std::optional<Value> value) {
     auto it = values_.find(key);
     // The app sets the same flags on every launch: two flushes to disk each for nothing.
     if (it != values_.end() && it->second == *stored && saved_) return writable_;
+    std::optional<Value> previous;
     if (it != values_.end())
-        it->second = std::move(*stored);
+        previous = std::exchange(it->second, std::move(*stored));
     else
-        values_.emplace(std::string(key), std::move(*stored));
-    return save();
+        it = values_.emplace(std::string(key), std::move(*stored)).first;
+    const Saved outcome = save();
+    if (outcome != Saved::PastBound) return outcome == Saved::Yes;
+    // A file past the bound would be set aside at the next launch with every setting in it:
+    // the value that would take it there is not kept, and the file stays as it was.
+    if (previous)
+        it->second = std::move(*previous);
+    else
+        values_.erase(it);
+    logError("defaults",
+             "the value under " + std::string(key) + " is not kept: the settings file would pass its bound");
+    return false;
 }
 
 bool UserDefaults::remove(std::string_view key) {
@@ -172,12 +184,12 @@ bool UserDefaults::remove(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return writable_;
     values_.erase(it);
-    return save();
+    return save() == Saved::Yes;
 }
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    return save();
+    return save() == Saved::Yes;
 }
 
 std::string UserDefaults::loadProblem() const {

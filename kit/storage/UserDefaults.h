@@ -3,7 +3,8 @@
 // written atomically on every change. A property list holds no null marker, so saving a
 // missing value or a null marker removes the key and nested null markers are dropped:
 // readers compare against what was stored. A file that can't be read is reported and
-// set aside, never overwritten.
+// set aside, never overwritten; a value that would take the file past a store's bound is
+// not kept.
 
 #include "kit/base/Value.h"
 
@@ -55,8 +56,9 @@ public:
     [[nodiscard]] std::string setAsidePath() const;
 
 private:
+    enum class Saved { Yes, Failed, PastBound };
     void load();
-    bool save();
+    Saved save();
 
     std::string path_;
     mutable std::mutex mutex_;
@@ -66,9 +68,5 @@ private:
     bool writable_ = true;
     bool saved_ = true; // the file holds what's in memory
 };
-
-// Moves an unusable file out of the way as "<path>.corrupt-N" and returns the new path
-// ("" when it couldn't be moved). Shared by the stores that must never overwrite one.
-std::string setAsideUnreadableFile(const std::string& path);
 
 } // namespace kit

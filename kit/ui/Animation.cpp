@@ -7,6 +7,7 @@
 #include "kit/ui/View.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kit::ui {
@@ -121,17 +122,21 @@ void AnimationEngine::willChange(View& view, AnimProp prop, const AnimVec& oldMo
     auto& st = state();
     AnimVec current = oldModel;
     bool wasAnimating = false;
+    std::optional<AnimVec> sameGroupFrom;
+    auto g = openGroup();
     for (auto it = st.running.begin(); it != st.running.end(); ++it) {
         if (it->id == &view && it->prop == prop && it->view.lock().get() == &view) {
             wasAnimating = presentation(view, prop, current);
-            auto g = it->group;
+            auto old = it->group;
+            // A second change in the group that is still being built replaces the first: one
+            // animation from where the first began, and nothing of the group was cut short.
+            if (old == g && !old->committed) sameGroupFrom = it->from;
+            else old->interrupted = true;
             st.running.erase(it);
-            g->interrupted = true;
-            if (--g->pending <= 0 && g->committed) finalizeLater(g, false);
+            if (--old->pending <= 0 && old->committed) finalizeLater(old, false);
             break;
         }
     }
-    auto g = openGroup();
     if (!g || !st.enabled || st.instant) return;
     auto weak = view.weak_from_this();
     if (weak.expired()) return;
@@ -139,7 +144,7 @@ void AnimationEngine::willChange(View& view, AnimProp prop, const AnimVec& oldMo
     a.view = weak;
     a.id = &view;
     a.prop = prop;
-    a.from = (g->fromCurrent && wasAnimating) ? current : oldModel;
+    a.from = sameGroupFrom ? *sameGroupFrom : (g->fromCurrent && wasAnimating) ? current : oldModel;
     a.to = newModel;
     a.n = n;
     a.group = g;
@@ -155,8 +160,12 @@ bool AnimationEngine::presentation(const View& view, AnimProp prop, AnimVec& out
         if (a.id != &view || a.prop != prop) continue;
         if (a.view.lock().get() != &view) continue;
         const auto& g = *a.group;
-        double p = 0;
-        if (g.committed && g.duration > 0) {
+        // A group not committed has not started: what is drawn is the model. (Only a begin left
+        // without its commit is ever seen here; it must not hold the old value on screen for
+        // good while touches go by the new one.)
+        if (!g.committed) return false;
+        double p = 1;
+        if (g.duration > 0) {
             const double t = (RunLoop::main().now() - g.start) / g.duration;
             p = timingFor(g.curve).evaluate(std::clamp(t, 0.0, 1.0));
         }

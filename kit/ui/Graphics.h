@@ -19,6 +19,8 @@ public:
     virtual void restore() = 0;
     virtual void translate(double dx, double dy) = 0;
     virtual void concat(const AffineTransform& t) = 0;
+    // From the current user space to the target's pixels.
+    [[nodiscard]] virtual AffineTransform deviceTransform() const = 0;
     virtual void clipToRect(const Rect& r) = 0;
     // Multiplies the alpha of what follows (until restore).
     virtual void setAlpha(double alpha) = 0;

@@ -5,11 +5,14 @@
 #include "kit/base/Shared.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,6 +39,22 @@ std::uint32_t PixelBuffer::pixel(int x, int y) const {
     std::memcpy(&v, bytes.data() + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
     return opaque ? v | 0xFF000000u : v;
 }
+
+// The files a picture read when drawn comes from, and what was decoded of them. Main thread
+// only, as drawing is.
+struct DeferredPixels {
+    struct File {
+        std::string path;
+        double scale; // pixels a point
+        Size pixels;
+    };
+    std::vector<File> files; // fewest pixels first
+    bool whole = false;      // always read whole: a named picture is shared by views of any size
+    std::shared_ptr<const PixelBuffer> decoded;
+    bool full = false; // `decoded` is the largest file at its own size: nothing sharper to read
+
+    std::shared_ptr<const PixelBuffer> toDraw(Size drawn);
+};
 
 struct ImageAccess {
     static std::shared_ptr<Image> make(std::shared_ptr<const PixelBuffer> px, double scale, std::string name,
@@ -72,79 +91,125 @@ ImageSettings& settings() {
     return s;
 }
 
-// `fit` (pixels), when given, is the least the copy must cover on both axes: a larger picture is
-// scaled down to it, keeping its proportions.
-std::shared_ptr<PixelBuffer> bufferFromSurface(cairo_surface_t* src, std::optional<Size> fit = std::nullopt) {
-    if (!src || cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) return nullptr;
-    const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
-    if (sw <= 0 || sh <= 0) return nullptr;
-    double factor = 1;
-    if (fit && fit->width > 0 && fit->height > 0)
-        factor = std::min(1.0, std::max(fit->width / sw, fit->height / sh));
+// Larger sides are refused: a picture from outside must not make us allocate without bound.
+constexpr png_uint_32 kMaxSide = 16384;
+
+// The premultiplied form of a straight-alpha colour channel, rounded as cairo rounds it.
+inline std::uint32_t premultiply(std::uint32_t channel, std::uint32_t alpha) {
+    const std::uint32_t t = channel * alpha + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+// `fit` (pixels), when given, is the least the result must cover on both axes: a larger picture
+// is scaled down to it, keeping its proportions, into a buffer of that size; the full-size one
+// is let go at once.
+std::shared_ptr<PixelBuffer> scaledToFit(std::shared_ptr<PixelBuffer> full, std::optional<Size> fit) {
+    if (!full || !fit || fit->width <= 0 || fit->height <= 0) return full;
+    const int sw = full->width, sh = full->height;
+    const double factor = std::min(1.0, std::max(fit->width / sw, fit->height / sh));
     const int w = std::max(1, int(std::lround(sw * factor))), h = std::max(1, int(std::lround(sh * factor)));
-    // Normalise every PNG flavour to premultiplied ARGB32 by painting it once.
-    cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (w == sw && h == sh) return full;
+    const cairo_format_t format = full->opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    auto out = std::make_shared<PixelBuffer>();
+    out->width = w;
+    out->height = h;
+    out->opaque = full->opaque;
+    out->stride = cairo_format_stride_for_width(format, w);
+    out->bytes.resize(std::size_t(out->stride) * std::size_t(h));
+    cairo_surface_t* src =
+        cairo_image_surface_create_for_data(full->bytes.data(), format, sw, sh, full->stride);
+    cairo_surface_t* dst = cairo_image_surface_create_for_data(out->bytes.data(), format, w, h, out->stride);
     cairo_t* cr = cairo_create(dst);
-    if (w != sw || h != sh) cairo_scale(cr, double(w) / sw, double(h) / sh);
+    cairo_scale(cr, double(w) / sw, double(h) / sh);
     cairo_set_source_surface(cr, src, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(dst);
-    auto buf = std::make_shared<PixelBuffer>();
-    buf->width = w;
-    buf->height = h;
-    buf->stride = cairo_image_surface_get_stride(dst);
-    const unsigned char* data = cairo_image_surface_get_data(dst);
-    buf->bytes.assign(data, data + std::size_t(buf->stride) * std::size_t(h));
+    cairo_surface_finish(dst);
     cairo_surface_destroy(dst);
+    cairo_surface_destroy(src);
+    return out;
+}
+
+// Finishes a read that png_image_begin_read_* started: the pixels go straight into the buffer
+// in the renderer's layout (BGRA bytes are the native ARGB32 words of a little-endian machine),
+// with no surface in between to paint or copy from.
+std::shared_ptr<PixelBuffer> finishPng(png_image& png) {
+    static_assert(std::endian::native == std::endian::little, "BGRA bytes are ARGB32 words here");
+    if (PNG_IMAGE_FAILED(png) || png.width == 0 || png.height == 0 || png.width > kMaxSide ||
+        png.height > kMaxSide) {
+        png_image_free(&png);
+        return nullptr;
+    }
+    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0; // an alpha channel or tRNS
+    png.format = PNG_FORMAT_BGRA;
+    auto buf = std::make_shared<PixelBuffer>();
+    buf->width = int(png.width);
+    buf->height = int(png.height);
+    buf->stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, buf->width);
+    buf->opaque = !alpha;
+    buf->bytes.resize(std::size_t(buf->stride) * std::size_t(buf->height));
+    if (!png_image_finish_read(&png, nullptr, buf->bytes.data(), buf->stride, nullptr)) {
+        png_image_free(&png);
+        return nullptr;
+    }
+    if (alpha) {
+        for (int y = 0; y < buf->height; ++y) {
+            auto* row = buf->bytes.data() + std::size_t(y) * std::size_t(buf->stride);
+            for (int x = 0; x < buf->width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, row + std::size_t(x) * 4, 4);
+                const std::uint32_t a = v >> 24;
+                if (a == 255) continue;
+                v = a == 0 ? 0
+                           : a << 24 | premultiply(v >> 16 & 0xFF, a) << 16 |
+                                 premultiply(v >> 8 & 0xFF, a) << 8 | premultiply(v & 0xFF, a);
+                std::memcpy(row + std::size_t(x) * 4, &v, 4);
+            }
+        }
+    }
     return buf;
 }
 
-struct ByteReader {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t pos = 0;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-    auto* r = static_cast<ByteReader*>(closure);
-    if (r->pos + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, r->bytes->data() + r->pos, length);
-    r->pos += length;
-    return CAIRO_STATUS_SUCCESS;
+png_image pngImage() {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    return png;
 }
 
-std::shared_ptr<PixelBuffer> decodePng(const std::vector<std::uint8_t>& bytes,
-                                       std::optional<Size> fit = std::nullopt) {
+std::shared_ptr<PixelBuffer> decodePng(const std::vector<std::uint8_t>& bytes) {
     static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), sig, 8) != 0) return nullptr;
-    ByteReader r{&bytes};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
-    auto buf = bufferFromSurface(s, fit);
-    cairo_surface_destroy(s);
-    return buf;
+    png_image png = pngImage();
+    png_image_begin_read_from_memory(&png, bytes.data(), bytes.size());
+    return finishPng(png);
 }
 
-// The width and height a PNG's header announces (the IHDR chunk comes first).
-std::optional<Size> decodePngSize(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 24) return std::nullopt;
-    auto word = [&](std::size_t at) {
-        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
-               std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
+// The width and height a PNG file's header announces (the IHDR chunk comes first).
+std::optional<Size> pngFileSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24];
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, sig, 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    auto word = [&](int at) {
+        return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 |
+               std::uint32_t(head[at + 2]) << 8 | std::uint32_t(head[at + 3]);
     };
     const std::uint32_t w = word(16), h = word(20);
-    if (w == 0 || h == 0) return std::nullopt;
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return std::nullopt;
     return Size{double(w), double(h)};
 }
 
 std::shared_ptr<PixelBuffer> decodePngFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    auto buf = bufferFromSurface(s);
-    cairo_surface_destroy(s);
-    return buf;
+    png_image png = pngImage();
+    png_image_begin_read_from_file(&png, path.c_str());
+    return finishPng(png);
 }
 
 // "a/b@2x.png" -> base "a/b", scale from the name.
@@ -212,9 +277,14 @@ std::shared_ptr<Image> Image::named(std::string_view name) {
         const std::vector<std::pair<std::string, double>> order =
             preferred >= 2 ? std::vector<std::pair<std::string, double>>{{two, 2}, {one, 1}}
                            : std::vector<std::pair<std::string, double>>{{one, 1}, {two, 2}};
+        // Only the header now: most named pictures of a launch belong to views not drawn yet.
         for (const auto& [path, scale] : order) {
-            if (auto buf = decodePngFile(path)) {
-                img = ImageAccess::make(std::move(buf), scale, base, false);
+            if (auto size = pngFileSize(path)) {
+                auto deferred = std::make_shared<DeferredPixels>();
+                deferred->files.push_back({path, scale, *size});
+                deferred->whole = true;
+                img = ImageAccess::make(nullptr, scale, base, false);
+                img->deferred_ = std::move(deferred);
                 break;
             }
         }
@@ -242,13 +312,15 @@ std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, d
     return ImageAccess::make(std::move(buf), scale, {}, false);
 }
 
-std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, Size drawn, double screenScale) {
+std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, Size drawn,
+                                       double screenScale) {
     const double ss = screenScale > 0 ? screenScale : 1;
-    auto probe = decodePngSize(bytes);
-    auto buf = decodePng(bytes, Size{drawn.width * ss, drawn.height * ss});
-    if (!buf || !probe) return nullptr;
+    auto full = decodePng(bytes);
+    if (!full) return nullptr;
+    const int width = full->width;
+    auto buf = scaledToFit(std::move(full), Size{drawn.width * ss, drawn.height * ss});
     // Fewer pixels, the same size in points: the picture lays out as the one the server sent.
-    return ImageAccess::make(std::move(buf), double(buf->width) / probe->width, {}, false);
+    return ImageAccess::make(std::move(buf), double(buf->width) / width, {}, false);
 }
 
 double Image::preferredScale() {
@@ -256,16 +328,66 @@ double Image::preferredScale() {
     return settings().preferredScale;
 }
 
+std::shared_ptr<Image> Image::fromFilesWhenDrawn(const std::string& base) {
+    auto deferred = std::make_shared<DeferredPixels>();
+    for (const auto& [path, scale] : {std::pair{base + ".png", 1.0}, std::pair{base + "@2x.png", 2.0}})
+        if (auto size = pngFileSize(path)) deferred->files.push_back({path, scale, *size});
+    if (deferred->files.empty()) return nullptr;
+    std::sort(deferred->files.begin(), deferred->files.end(),
+              [](const auto& a, const auto& b) { return a.pixels.width < b.pixels.width; });
+    // Its size in points and its scale are those of the sharpest file.
+    auto img = ImageAccess::make(nullptr, deferred->files.back().scale,
+                                 baseName(std::filesystem::path(base).filename().string()), false);
+    img->deferred_ = std::move(deferred);
+    return img;
+}
+
+std::shared_ptr<const PixelBuffer> DeferredPixels::toDraw(Size drawn) {
+    if (whole) drawn = {};
+    const bool sized = drawn.width > 0 && drawn.height > 0;
+    // Half a pixel short still covers: the drawn size is a product of doubles.
+    auto covers = [&](Size have) {
+        return have.width + 0.5 >= drawn.width && have.height + 0.5 >= drawn.height;
+    };
+    if (decoded && (full || (sized && covers(Size{double(decoded->width), double(decoded->height)}))))
+        return decoded;
+    const File* pick = &files.back();
+    if (sized)
+        for (const auto& f : files)
+            if (covers(f.pixels)) {
+                pick = &f;
+                break;
+            }
+    auto buf = decodePngFile(pick->path);
+    if (!buf) return decoded; // the file went bad since: keep what was drawn before
+    const bool largest = pick == &files.back();
+    if (sized) buf = scaledToFit(std::move(buf), drawn);
+    full = largest && buf->width == int(pick->pixels.width);
+    decoded = std::move(buf);
+    return decoded;
+}
+
+std::shared_ptr<const PixelBuffer> Image::pixels() const {
+    return deferred_ ? deferred_->decoded : pixels_;
+}
+
+std::shared_ptr<const PixelBuffer> Image::pixelsToDraw(Size drawn) const {
+    return deferred_ ? deferred_->toDraw(drawn) : pixels_;
+}
+
 std::shared_ptr<Image> Image::withColor(const Color& color, Size size) {
     auto buf = std::make_shared<PixelBuffer>();
     buf->width = std::max(1, int(std::ceil(size.width)));
     buf->height = std::max(1, int(std::ceil(size.height)));
     buf->stride = buf->width * 4;
-    auto ch = [&](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * color.alpha * 255)); };
+    auto ch = [&](double v) {
+        return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * color.alpha * 255));
+    };
     const std::uint32_t a = std::uint32_t(std::lround(std::clamp(color.alpha, 0.0, 1.0) * 255));
     const std::uint32_t word = (a << 24) | (ch(color.red) << 16) | (ch(color.green) << 8) | ch(color.blue);
     buf->bytes.resize(std::size_t(buf->stride) * std::size_t(buf->height));
-    for (std::size_t i = 0; i < buf->bytes.size(); i += 4) std::memcpy(buf->bytes.data() + i, &word, 4);
+    for (std::size_t i = 0; i < buf->bytes.size(); i += 4)
+        std::memcpy(buf->bytes.data() + i, &word, 4);
     return ImageAccess::make(std::move(buf), 1, {}, false);
 }
 
@@ -278,6 +400,10 @@ std::shared_ptr<Image> Image::fromSharedPixels(std::shared_ptr<const PixelBuffer
 }
 
 Size Image::size() const {
+    if (deferred_) {
+        const Size px = deferred_->files.back().pixels;
+        return {px.width / scale_, px.height / scale_};
+    }
     if (!pixels_ || placeholder_) return {0, 0};
     return {pixels_->width / scale_, pixels_->height / scale_};
 }

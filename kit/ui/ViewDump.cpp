@@ -4,6 +4,8 @@
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
+#include <cmath>
+
 namespace kit::ui {
 
 namespace {
@@ -31,6 +33,11 @@ std::string dumpViewLine(const View& v) {
     line += " tag=" + std::to_string(v.tag());
     line += std::string(" hidden=") + (v.isHidden() ? "1" : "0");
     line += " alpha=" + num(v.alpha());
+    // Where an animation or a layer animation draws the view away from its frame.
+    const Rect d = v.presentationFrame();
+    if (std::abs(d.x() - f.x()) > 0.5 || std::abs(d.y() - f.y()) > 0.5 || std::abs(d.width() - f.width()) > 0.5 ||
+        std::abs(d.height() - f.height()) > 0.5)
+        line += " drawn=(" + num(d.x()) + "," + num(d.y()) + "," + num(d.width()) + "," + num(d.height()) + ")";
     v.dumpAttributes(line);
     return line;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The view dump: one view a line, two spaces of indent per depth, in subview order:
-//   ClassName frame=(x,y,w,h) abs=(x,y) tag=N hidden=0|1 alpha=A [text="…"] [image="name"] [state=…]
+//   ClassName frame=(x,y,w,h) abs=(x,y) tag=N hidden=0|1 alpha=A [drawn=(x,y,w,h)] [text="…"] [image="name"]
+//   [state=…]
+// `drawn` only while an animation draws the view elsewhere than its frame.
 // Tests and tools parse it; keep the format stable.
 
 #include <string>

@@ -310,11 +310,10 @@ void AccountTools::getUserInfoResponse(const kit::QQUserInfoResponse& response) 
     if (!client.accessToken().empty())
         StorageTools::saveValueWithKey("qzone_access_token", Value(client.accessToken()));
     const std::string openId = client.openId();
-    if (!openId.empty() && openId != "(null)") {
-        StorageTools::saveValueWithKey("qzone_openid", Value(openId));
-        if (auto expiry = client.expirationDate())
-            StorageTools::saveValueWithKey("qzone_expirationDate", Value(*expiry));
-    }
+    if (!openId.empty() && openId != "(null)") StorageTools::saveValueWithKey("qzone_openid", Value(openId));
+    // The expiry is a date, never an empty or "(null)" text: it is kept whenever the client has one.
+    if (auto expiry = client.expirationDate())
+        StorageTools::saveValueWithKey("qzone_expirationDate", Value(*expiry));
     const auto nickname = textOf(kit::find(response.jsonResponse, "nickname"));
     const auto face = textOf(kit::find(response.jsonResponse, "figureurl_1"));
     StorageTools::saveValueWithKey("ufaceurl", textValue(face));

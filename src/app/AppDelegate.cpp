@@ -10,6 +10,7 @@
 #include "src/offline/DownloadRecordStore.h"
 #include "src/player/MoodManager.h"
 #include "src/player/PlayRecordManager.h"
+#include "src/player/VideoPlayer.h"
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 #include "src/services/ActiveClientTool.h"
@@ -56,8 +57,8 @@ void post(const char* name, const void* object) {
     kit::NotificationCenter::defaultCenter().post(name, object);
 }
 
-// ---- Steps that create objects of areas still to come. Each is a named place the
-// start-up and life-cycle code calls; it does nothing until its area lands.
+// ---- Steps of the start-up and life-cycle code, each a named place that hands the work to
+// the area it belongs to.
 
 // The root page controller; its pages come once it is the window's root (its view, and so
 // its set-up, is loaded then, before the pages exist).
@@ -262,6 +263,9 @@ void AppDelegate::applicationDidBecomeActive(kit::Application&) {
 }
 
 void AppDelegate::applicationWillTerminate(kit::Application&) {
+    // A playing MV stops here, its place kept in the history, and its movie player lets go of
+    // the stream and the sound before the process ends. An engine never started stays unmade.
+    if (auto engine = kit::shared<VideoPlayer>(); engine->player()) engine->stop();
     saveContext();
 }
 

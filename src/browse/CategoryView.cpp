@@ -171,13 +171,23 @@ void CategoryView::getFocusData(int p) {
 }
 
 void CategoryView::cancleRequest() {
+    // A cancelled request never answers: unless it is remembered here, its rows stay blank for
+    // the life of the list.
     for (int p : inFlight_) {
         if (p == 1)
             firstPageCancelled_ = true;
-        else if (categoryScrollViewType_ == kTypeCategory)
+        else
             failed_.insert(p);
     }
     dropRequests();
+}
+
+void CategoryView::askAgainOnReturn() {
+    if (firstPageCancelled_) {
+        addMVItemViewWithPage(1);
+        return;
+    }
+    retryFailedPages();
 }
 
 // ---- Answers
@@ -213,7 +223,7 @@ void CategoryView::protocolFinish(const Dictionary& answer) {
         if (*p == 1) {
             showsCachedPage_ = false;
             if (videos.size() >= std::size_t(kPageSize))
-                StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
+                StorageTools::cacheValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
         }
         dataForDictionary_[std::to_string(*p)] = std::move(videos);
         failed_.erase(*p);
@@ -379,6 +389,10 @@ void CategoryView::vScrollViewDidEndDragging(ScrollView& scrollView, bool) {
 
 void CategoryView::downloadImage(ScrollView&) {
     loadImagesForOnscreenRows();
+    retryFailedPages();
+}
+
+void CategoryView::retryFailedPages() {
     // A page still on its way is not asked for twice.
     for (int p : std::vector<int>(failed_.begin(), failed_.end()))
         if (!inFlight_.contains(p)) getFocusData(p);

@@ -6,10 +6,11 @@
 //
 // Rows hold four list tiles; the list loads 20 MVs a page, the next page when the user drags
 // to the end. Rows of pages asked for and not yet here show blank tiles. A later category
-// page that fails (or is cancelled when the host leaves) is asked again when scrolling stops
-// or the app becomes active. The first page of a category list is kept in the user defaults
-// and shown when page 1 can't be had. Taps, long presses and the end of every request go to
-// the host through CategoryScrollViewDelegate1.
+// page that fails is asked again when scrolling stops or the app becomes active; a later page
+// of either list cancelled when the host leaves is asked again when the host shows again.
+// The first page of a category list is kept in the user defaults and shown when page 1 can't
+// be had. Taps, long presses and the end of every request go to the host through
+// CategoryScrollViewDelegate1.
 //
 // Starting a list over (page 1: new filters, a new keyword, a refresh) cancels what the list
 // still waits for, so an answer for an earlier list never lands in the new one.
@@ -85,10 +86,13 @@ public:
     void addMVItemViewWithPage(int p);
     // The request of one page (also the retry of a failed one).
     void getFocusData(int p);
-    // Cancels every request of the grid (the host leaves). Later category pages cancelled so
-    // are asked again at the next scroll stop or activation; a cancelled page 1 raises
-    // firstPageCancelled for the host to reload when it shows again.
+    // Cancels every request of the grid (the host leaves). A cancellation is no failure of the
+    // server: later pages cancelled so join the pages to ask again (at the next scroll stop,
+    // activation or return); a cancelled page 1 raises firstPageCancelled.
     void cancleRequest();
+    // The host shows again: what its leaving cancelled is asked for again. A cancelled page 1
+    // starts the list over; otherwise every page waiting for a retry is asked for.
+    void askAgainOnReturn();
 
     // Forwarded by the host from the table's delegate.
     void vScrollViewDidScroll(kit::ui::ScrollView&) {}
@@ -167,6 +171,7 @@ private:
     // Every request dropped without a callback, none remembered (the list starts over).
     void dropRequests();
     void readCachedFirstPage();
+    void retryFailedPages();
     void endRequest(std::optional<NetworkResultType> firstPageFailure);
 
     std::weak_ptr<CategoryScrollViewDelegate1> categoryDelegate_;

@@ -199,9 +199,9 @@ void CategoryViewController::viewWillAppear(bool) {
     addNotification();
     view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
-    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
-    // A first page cancelled as the page went away gives no answer ever: ask again.
-    if (categorySV_->firstPageCancelled()) categorySV_->addMVItemViewWithPage(1);
+    SongListManager::sharedInstance()->getSongListsIfMissing();
+    // Pages cancelled as the page went away give no answer ever: ask again.
+    categorySV_->askAgainOnReturn();
 }
 
 void CategoryViewController::viewWillDisappear(bool) {
@@ -247,7 +247,7 @@ void CategoryViewController::protocolFinish(const Dictionary& answer) {
     const Dictionary* r = result ? result->dictionary() : nullptr;
     const Value* data = r ? kit::find(*r, "data") : nullptr;
     // The settings store drops the null markers inside the tree as it saves it.
-    if (data && data->isDictionary()) StorageTools::saveValueWithKey(kTreeKey, *data);
+    if (data && data->isDictionary()) StorageTools::cacheValueWithKey(kTreeKey, *data);
 }
 
 void CategoryViewController::protocolError(const Dictionary&) {

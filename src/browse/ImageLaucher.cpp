@@ -85,10 +85,10 @@ void ImageLaucher::praseData(const kit::Dictionary& answer) {
     if (current && *current == kept) {
         downloadImage(kCurrentKey);
     } else if (current) {
-        StorageTools::saveValueWithKey(kPendingKey, kept);
+        StorageTools::cacheValueWithKey(kPendingKey, kept);
         downloadImage(kPendingKey);
     } else {
-        StorageTools::saveValueWithKey(kCurrentKey, kept);
+        StorageTools::cacheValueWithKey(kCurrentKey, kept);
         downloadImage(kCurrentKey);
     }
 }
@@ -129,7 +129,7 @@ void ImageLaucher::showViewJudge(MVRootViewController& root) {
     if (const auto pending = StorageTools::valueForKey(kPendingKey)) {
         auto pictures = Judge(kPendingKey);
         if (pictures && !pictures->empty()) {
-            StorageTools::saveValueWithKey(kCurrentKey, pending);
+            StorageTools::cacheValueWithKey(kCurrentKey, *pending);
             StorageTools::removeValueForKey(kPendingKey);
             arrayList_ = *pictures;
             showUIWithViewController(root, std::move(*pictures));

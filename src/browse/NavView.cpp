@@ -78,6 +78,8 @@ void NavView::animationFinished(bool finished) {
     if (!finished) return;
     if (count_ == kPictures) {
         StorageTools::saveValueWithKey("showNavView", kit::Value("a"));
+        // Never shown again: its picture is let go now, not when the root goes.
+        imageView_->setImage(nullptr);
         removeFromSuperview();
         return;
     }

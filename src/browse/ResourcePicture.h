@@ -1,6 +1,7 @@
 #pragma once
-// A bundled picture read afresh from its file (no picture cache), the high-resolution
-// variant first: the guides' full-screen pages are shown once and then let go.
+// A bundled picture read afresh from its files (no picture cache), and only when it is drawn,
+// at the size drawn: the guides' full-screen pages are shown once and then let go, and a page
+// never swiped to is never read.
 
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@ class Image;
 
 namespace qelu {
 
-// "<resources>/<name>@2x.png", else "<name>.png"; nullptr when neither can be read.
+// "<resources>/<name>.png" or "<name>@2x.png", whichever covers the pixels drawn; nullptr when
+// neither is a picture.
 [[nodiscard]] std::shared_ptr<kit::ui::Image> resourcePictureFromFile(const std::string& name);
 
 } // namespace qelu

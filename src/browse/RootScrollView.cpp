@@ -235,7 +235,7 @@ void RootScrollView::protocolFinish(const Dictionary& answer) {
             // Only an answer the page can show replaces the cache: a useless one would leave an
             // offline start with nothing.
             if (praseData(answer, true))
-                StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
+                StorageTools::cacheValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
             kit::NotificationCenter::defaultCenter().post(kShowNavViewNotification, nullptr);
         } else if (p) {
             const Dictionary* result = dictionaryAt(answer, "result");

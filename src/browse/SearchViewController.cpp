@@ -119,6 +119,8 @@ void SearchViewController::viewWillAppear(bool) {
     Tools::animationWith(SearchView::sharedInstance(), {0, SearchView::kShownY});
     searchLogic_->setSearchViewDelegate();
     addNotification();
+    // Pages cancelled as a screen covered this one give no answer ever: ask again.
+    searchScrollView_->askAgainOnReturn();
 }
 
 void SearchViewController::viewWillDisappear(bool) {

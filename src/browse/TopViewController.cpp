@@ -150,7 +150,7 @@ void TopViewController::viewWillAppear(bool) {
     addNotification();
     view()->addSubview(SearchView::sharedInstance());
     hideSearchView();
-    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
+    SongListManager::sharedInstance()->getSongListsIfMissing();
     // An answer dropped while the page was away would leave an empty chart with nothing to
     // ask again: ask again now. One still on its way reaches the page by itself.
     const bool lost =
@@ -241,7 +241,7 @@ void TopViewController::protocolFinish(const Dictionary& answer) {
     // with nothing to show.
     auto rows = rowsOf(answer);
     if (!rows) return;
-    StorageTools::saveValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
+    StorageTools::cacheValueWithKey(kCacheKey, Value(kit::json::write(Value(answer))));
     showRows(std::move(*rows));
 }
 

@@ -2,6 +2,7 @@
 
 #include "src/protocol/Tools.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Log.h"
 #include "kit/base/PropertyList.h"
 #include "kit/base/Shared.h"
@@ -97,9 +98,12 @@ std::string MoodManager::getAbsolutePath() {
 }
 
 std::optional<kit::Array> MoodManager::getLocalMood() const {
-    const std::string path = getAbsolutePath();
-    if (!kit::Files::exists(path)) return std::nullopt;
-    auto stored = kit::plist::readFile(path);
+    auto file = kit::readStoreFile(getAbsolutePath());
+    // Nothing there, or something that is no file of ours, moved aside unread: an empty queue.
+    if (file.state == kit::StoreFile::State::Missing || file.state == kit::StoreFile::State::SetAside)
+        return std::nullopt;
+    std::optional<kit::Value> stored;
+    if (file.state == kit::StoreFile::State::Usable) stored = kit::plist::parse(file.bytes);
     if (!stored || !stored->isArray()) {
         kit::logWarning(kArea, "mood.plist is not a list; it is left as it is");
         return std::nullopt;
@@ -120,13 +124,14 @@ bool MoodManager::writeLocalMood(const kit::Array& entries) {
 }
 
 void MoodManager::doSaveMood(const kit::Value& moodId, const std::string& flvid) {
-    const bool unreadable = kit::Files::exists(getAbsolutePath()) && !getLocalMood();
-    if (unreadable) {
+    auto stored = getLocalMood();
+    // Reading sets aside what is no file of ours; a file still there is one of ours it can't read.
+    if (!stored && kit::Files::exists(getAbsolutePath())) {
         // Writing over it would lose whatever it holds: the choice goes, not the file.
         kit::logWarning(kArea, "a mood choice could not be queued");
         return;
     }
-    kit::Array entries = getLocalMood().value_or(kit::Array{});
+    kit::Array entries = std::move(stored).value_or(kit::Array{});
     entries.push_back(kit::Dictionary{{kMoodId, moodId}, {kFlvid, flvid}});
     writeLocalMood(entries);
 }

@@ -2,10 +2,10 @@
 
 #include "src/player/MoodManager.h"
 #include "src/player/PlayListManager.h"
+#include "src/protocol/StorageTools.h"
 
 #include "kit/base/Log.h"
 #include "kit/base/Text.h"
-#include "kit/storage/UserDefaults.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Image.h"
@@ -47,7 +47,8 @@ std::string nameOf(const kit::Value& tag) {
 }
 
 kit::Array moodTags() {
-    return kit::UserDefaults::standard().array(MoodSelectView::kMoodTagsKey).value_or(kit::Array{});
+    auto tags = StorageTools::valueForKey(MoodSelectView::kMoodTagsKey);
+    return tags && tags->isArray() ? *tags->array() : kit::Array{};
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "src/protocol/StorageTools.h"
 #include "src/protocol/Tools.h"
 
+#include "kit/base/FileIO.h"
 #include "kit/base/Log.h"
 #include "kit/base/PropertyList.h"
 #include "kit/base/Shared.h"
@@ -155,8 +156,12 @@ void PlayRecordManager::protocolError(const kit::Dictionary& error) {
 // ---- The files
 
 std::optional<kit::Dictionary> PlayRecordManager::readRecords(const std::string& path) {
-    if (!kit::Files::exists(path)) return std::nullopt;
-    auto stored = kit::plist::readFile(path);
+    auto file = kit::readStoreFile(path);
+    // Nothing there, or something that is no file of ours, moved aside unread: no records.
+    if (file.state == kit::StoreFile::State::Missing || file.state == kit::StoreFile::State::SetAside)
+        return std::nullopt;
+    std::optional<kit::Value> stored;
+    if (file.state == kit::StoreFile::State::Usable) stored = kit::plist::parse(file.bytes);
     if (!stored || !stored->isDictionary()) {
         kit::logWarning(kArea, "unreadable play-history file counts as empty: " + path);
         return kit::Dictionary{};

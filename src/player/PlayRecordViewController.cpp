@@ -121,8 +121,12 @@ void PlayRecordViewController::getPlayRecordSuccess(const kit::Dictionary& answe
     const kit::Value* start = info->find(kStartKey);
     const int from = start ? start->intValue() : -1;
     const bool firstPage = from == 0;
-    // Only the page that comes next in the list belongs here.
-    if (!firstPage && from != int(playRecords_.size())) return;
+    // Only the page that comes next in the list belongs here (a row deleted meanwhile moved
+    // the list on); its load has ended all the same, so the next pull asks from where it is.
+    if (!firstPage && from != int(playRecords_.size())) {
+        isLoadMore_ = false;
+        return;
+    }
     removeLoadingView();
     isLoadMore_ = false;
     loadingFirstPage_ = false;
@@ -193,8 +197,10 @@ void PlayRecordViewController::showFailure(const char* key) {
 void PlayRecordViewController::clearePlayRecord() {
     if (playRecords_.empty()) return;
     if (!Tools::isNetworkAvailableAndShowToast()) return;
-    RequestHelper::sharedInstance()->clearPlayRecord(self());
+    // Up before the request: a failure can come back before the call returns, and every
+    // outcome takes the overlay down.
     showLoadingView(kDeletingText);
+    RequestHelper::sharedInstance()->clearPlayRecord(self());
     kit::Analytics::shared().event("playRecordClear");
 }
 

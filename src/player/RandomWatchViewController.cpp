@@ -246,7 +246,7 @@ void RandomWatchViewController::viewWillAppear(bool /*animated*/) {
         changeBigIconPlay(true);
     }
     showControlPanel();
-    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
+    SongListManager::sharedInstance()->getSongListsIfMissing();
 }
 
 void RandomWatchViewController::viewWillDisappear(bool /*animated*/) {

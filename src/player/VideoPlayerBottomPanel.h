@@ -13,6 +13,7 @@
 // length is unknown never ends by a time report.
 
 #include "src/player/VideoPlayerDelegate.h"
+#include "src/protocol/Tools.h"
 
 #include "kit/ui/View.h"
 
@@ -44,7 +45,7 @@ public:
     static constexpr double kVolumeSliderHeight = 13;
     static constexpr double kEndMargin = 1.0; // seconds before the end that count as the end
     static constexpr const char* kFetchingSongListsToast = "正在获取歌单列表，请稍候...";
-    static constexpr const char* kNetworkErrorToast = "网络异常，请检查您的网络";
+    static constexpr const char* kNetworkErrorToast = Tools::kNetworkErrorToast;
 
     explicit VideoPlayerBottomPanel(const kit::ui::Rect& frame);
     ~VideoPlayerBottomPanel() override;

@@ -237,7 +237,7 @@ void VideoPlayerViewController::viewDidAppear(bool /*animated*/) {
         startPlaying();
     else
         scheduleCheckVideo();
-    if (auto store = SongListManager::sharedInstance(); store->songlists().empty()) store->doGetAllSongList();
+    SongListManager::sharedInstance()->getSongListsIfMissing();
     if (!isLoadingViewShown()) autoHideControlPanel();
 }
 
@@ -362,8 +362,8 @@ void VideoPlayerViewController::scheduleHide() {
 
 void VideoPlayerViewController::autoHideControlPanel() {
     if (exited_ || isLoadingViewShown()) return;
-    // With a popup open an earlier hide stays due as well, so an open popup never keeps the
-    // panels up for longer than the first 5 s.
+    // Opening a popup dropped the pending hide, so an open popup keeps the panels up until an
+    // action arms the hide again; an action while it is open adds its hide to any still due.
     if (floatKind_ == Popup::None) cancelHideControlPanel();
     scheduleHide();
 }

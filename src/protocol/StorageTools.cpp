@@ -1,6 +1,8 @@
 #include "src/protocol/StorageTools.h"
 
 #include "kit/base/Log.h"
+#include "kit/base/PropertyList.h"
+#include "kit/base/Shared.h"
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
 #include "kit/storage/Keychain.h"
@@ -36,6 +38,21 @@ void moveOutOfDefaults(std::string_view key) {
                       "could not remove credential \"" + std::string(key) + "\" from the defaults file");
 }
 
+// Answers too large to cache, kept for this run (a kit::shared instance: every test starts
+// without any).
+struct RunOnlyAnswers {
+    kit::Dictionary values;
+};
+
+kit::Dictionary& runOnlyAnswers() {
+    return kit::shared<RunOnlyAnswers>()->values;
+}
+
+void forgetRunOnlyAnswer(std::string_view key) {
+    auto& answers = runOnlyAnswers();
+    if (auto it = answers.find(key); it != answers.end()) answers.erase(it);
+}
+
 } // namespace
 
 bool StorageTools::isCredentialKey(std::string_view key) {
@@ -51,6 +68,7 @@ void StorageTools::migrateCredentials() {
 
 void StorageTools::saveValueWithKey(std::string_view key, std::optional<kit::Value> value) {
     if (value && value->isNull()) value.reset();
+    forgetRunOnlyAnswer(key);
     if (isCredentialKey(key)) {
         if (!value) return removeValueForKey(key);
         moveOutOfDefaults(key);
@@ -73,7 +91,17 @@ void StorageTools::saveValueWithKey(std::string_view key, std::optional<kit::Val
         kit::logError("settings", "could not save \"" + std::string(key) + "\"");
 }
 
+void StorageTools::cacheValueWithKey(std::string_view key, const kit::Value& value) {
+    const std::size_t size = kit::plist::writeXml(value).size();
+    if (size <= kCachedAnswerBound) return saveValueWithKey(key, value);
+    kit::logWarning("settings", "an answer of " + std::to_string(size) + " bytes under \"" +
+                                    std::string(key) + "\" is used for this run but not cached (bound " +
+                                    std::to_string(kCachedAnswerBound) + " bytes)");
+    runOnlyAnswers().insert_or_assign(std::string(key), value);
+}
+
 std::optional<kit::Value> StorageTools::valueForKey(std::string_view key) {
+    if (auto it = runOnlyAnswers().find(key); it != runOnlyAnswers().end()) return it->second;
     if (isCredentialKey(key)) {
         moveOutOfDefaults(key);
         if (auto text = kit::Keychain::shared().get(key)) return kit::Value(*text);
@@ -90,6 +118,7 @@ std::optional<std::string> StorageTools::stringForKey(std::string_view key) {
 }
 
 void StorageTools::removeValueForKey(std::string_view key) {
+    forgetRunOnlyAnswer(key);
     if (isCredentialKey(key)) {
         kit::Keychain::shared().remove(key);
         // A copy the keychain never took goes too: a removed credential is gone everywhere.

@@ -6,6 +6,7 @@
 
 #include "kit/base/Value.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,14 @@ public:
     // Saving a missing value (or the null marker) removes the key, so the next read gives
     // nil and a value of an earlier user never survives.
     static void saveValueWithKey(std::string_view key, std::optional<kit::Value> value);
+    // An answer kept only to show it sooner at the next start (a page cache). One whose stored
+    // form passes kCachedAnswerBound - far more than any screen shows: the home page's 48 tiles,
+    // the chart's ten rows, a category or song-list page of 20 and the category tree come to
+    // some tens of KB - is kept for this run only: valueForKey finds it, the settings file never
+    // holds it (its earlier entry stays), and a line goes to the log. So no server answer can
+    // bloat the settings file or, past its bound, have the user's own settings set aside.
+    static void cacheValueWithKey(std::string_view key, const kit::Value& value);
+    static constexpr std::size_t kCachedAnswerBound = 256 * 1024;
     [[nodiscard]] static std::optional<kit::Value> valueForKey(std::string_view key);
     // The stored text, or a number's text form; nil for anything else.
     [[nodiscard]] static std::optional<std::string> stringForKey(std::string_view key);

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] static bool isShowWwanDialog(std::string_view key);
 
     // ---- Toasts (2 s, touches pass through; a new one replaces any earlier one)
+    // What a request that failed on its way tells the user.
+    static constexpr const char* kNetworkErrorToast = "网络异常，请检查您的网络";
     static void showToast(std::string_view text, const std::shared_ptr<kit::ui::View>& view);
     static void showToastInWindow(std::string_view text);
     static void cancelToastInWindow();

@@ -1,7 +1,6 @@
 #include "src/services/DatabaseOperation.h"
 
 #include "kit/base/Log.h"
-#include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 
 #include <cstdio>
@@ -30,10 +29,9 @@ std::string DatabaseOperation::path() const {
 
 bool DatabaseOperation::openOrCreateDatabase(const std::string& dbName) {
     m_dbName = dbName;
-    const std::string file = path();
-    if (!kit::Files::exists(file)) kit::Files::createEmptyFile(file);
     m_sql = std::make_unique<kit::sqlite::Database>();
-    if (m_sql->open(file, false)) return true;
+    // Created when missing; whatever is no database file of ours is set aside first.
+    if (m_sql->open(path())) return true;
     kit::logWarning(kArea, "can't open " + m_dbName + ": " + m_sql->errorMessage());
     m_sql.reset();
     return false;

@@ -156,8 +156,14 @@ void About::requestDidFail(kit::WeiboRequest& request, const kit::ServiceError& 
     const int code = weiboErrorCode(error);
     // A token gone bad: the session has already started a new log-in, which follows again.
     if (kit::WeiboRequest::isInvalidTokenCode(code)) return;
-    toast(kFollowFailedToast);
-    if (code == alreadyFollowingCode()) showFollowed();
+    // Only the service's "already following" means the user follows the channel; any other
+    // failure followed nothing, and the button stays as it was.
+    if (code == alreadyFollowingCode()) {
+        toast(kFollowFailedToast);
+        showFollowed();
+        return;
+    }
+    toast(Tools::kNetworkErrorToast);
 }
 
 } // namespace qelu

@@ -374,6 +374,7 @@ void MyViewController::back() {
 }
 
 void MyViewController::showSongListDetail(int tag) {
+    if (!Tools::isNetworkAvailableAndShowToast()) return;
     const int index = tag - kTileTagBase;
     const auto& lists = SongListManager::sharedInstance()->songlists();
     if (index < 0 || index >= int(lists.size())) return;

@@ -294,7 +294,8 @@ void PickSongListViewController::songlistPicked(const kit::Dictionary& reply) {
     if (code && code->isNumber() && code->intValue() == kLimitCode) {
         setPickCount(kDailyPicks);
         isAutoGo_ = false;
-        if (!isCanceled_ && alert_) {
+        // Also for the list fetched ahead as the page shows: the user learns it before a tap.
+        if (!isCanceled_) {
             dismissWaiting();
             Tools::showToast(kLimitToast, view());
         }

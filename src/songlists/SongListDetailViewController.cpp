@@ -374,7 +374,7 @@ std::optional<kit::Value> SongListDetailViewController::cachedPage() const {
 }
 
 void SongListDetailViewController::storePage(const kit::Value& page) const {
-    StorageTools::saveValueWithKey(cacheKey(), kit::Value(kit::archive(page)));
+    StorageTools::cacheValueWithKey(cacheKey(), kit::Value(kit::archive(page)));
 }
 
 void SongListDetailViewController::removeCacheWith(const std::vector<std::string>& flvids) const {

@@ -9,7 +9,6 @@
 #include "kit/net/Reachability.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
-#include "kit/storage/UserDefaults.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 
@@ -86,6 +85,13 @@ void SongListManager::doGetAllSongList() {
     protocolTools_->cancelProtocolRequest(kGetSongList);
     pending_[kGetSongList] = 0;
     send(kGetSongList, kit::Params{{"user_id", signedInUser()}});
+}
+
+void SongListManager::getSongListsIfMissing() {
+    if (!songlists_.empty()) return;
+    const auto user = signedInUser();
+    if (!user || user->stringWithObject().value_or("").empty()) return;
+    doGetAllSongList();
 }
 
 void SongListManager::doCreateSongList(const std::string& name) {
@@ -217,7 +223,7 @@ void SongListManager::protocolFinish(const kit::Dictionary& result) {
         if ((d = delegate())) d->songlistFetched(result);
     } else if (protocol == kGetMoodTags) {
         moodRetryDelay_ = kMoodRetryDelay;
-        if (data) kit::UserDefaults::standard().set(kMoodTagsKey, *data);
+        if (data) StorageTools::cacheValueWithKey(kMoodTagsKey, *data);
     } else if (protocol == kGetSongListVideos) {
         if (d) d->songsFetched(result);
     } else if (protocol == kCreateSongList) {

@@ -122,6 +122,9 @@ public:
     // ---- Requests ("user_id" is the signed-in user's unless said; nobody signed in: only
     // "type" and "app_type" go out)
     void doGetAllSongList();
+    // For a screen that shows the lists: fetched when none are loaded and a user is signed in
+    // (without one the server has no lists to give).
+    void getSongListsIfMissing();
     void doCreateSongList(const std::string& name);
     void doUpdateSongList(const std::string& songlistId, const std::string& name, bool isShare);
     void doDeleteSongList(const std::string& songlistId);

@@ -433,6 +433,9 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
         EXPECT_NEAR(index.seconds, 9.5, 0.1) << quality;
         EXPECT_EQ(index.videoSamples, 114u) << quality;
         EXPECT_EQ(index.keyframes, (std::vector<std::uint32_t>{1, 25, 49, 73, 97})) << quality;
+        // x264 records its settings in the stream: block edges are smoothed (without it, moving
+        // things smear into blocks).
+        EXPECT_NE(bytes.find("deblock=1"), std::string::npos) << quality;
         sizes.insert(promised);
     }
     EXPECT_EQ(sizes.size(), 3u); // one size per quality

@@ -44,6 +44,22 @@ TEST(PropertyList, RoundTripsEveryStorableKindInBothFormats) {
     }
 }
 
+TEST(PropertyList, LongListsPast64KiBReadBackInBothFormats) {
+    // Past 64 KiB a binary list's offsets take 3 bytes; its arrays and dictionaries are long.
+    kit::Array tree;
+    kit::Dictionary byId;
+    for (int i = 0; i < 8000; ++i) {
+        tree.push_back(kit::Dictionary{{"id", std::to_string(i)}, {"content", "歌手" + std::to_string(i)}});
+        byId.emplace("XMzA" + std::to_string(i), i);
+    }
+    const Value v(kit::Dictionary{{"singer", tree}, {"positions", byId}});
+    for (auto format : {plist::Format::Xml, plist::Format::Binary}) {
+        auto bytes = plist::write(v, format);
+        ASSERT_GT(bytes.size(), 65536u);
+        EXPECT_EQ(plist::parse(bytes), v);
+    }
+}
+
 TEST(PropertyList, XmlIsTextAndBinaryHasItsMagic) {
     auto xml = plist::writeXml(Value(kit::Dictionary{{"a", Value(1)}}));
     std::string text(xml.begin(), xml.end());

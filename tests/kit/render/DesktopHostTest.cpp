@@ -116,6 +116,23 @@ TEST_F(DesktopHostTest, MouseTapsKeysTypeAndEscapeIsTheHomeButton) {
     EXPECT_TRUE(app.isTerminated());
 }
 
+// A picture of the window (`shot`) draws with the same painter as the screen: the frame it drew
+// is still owed to the screen, or the screen keeps showing what was there before, say panels
+// that have long moved away.
+TEST_F(DesktopHostTest, AFrameDrawnForAPictureStillReachesTheScreen) {
+    auto untilPresented = [&](std::uint64_t after) {
+        for (int turns = 0; turns < 200 && host->framesPresented() <= after; ++turns)
+            host->pass(0.01);
+        return host->framesPresented() > after;
+    };
+    ASSERT_TRUE(untilPresented(0));
+    const auto shown = host->framesPresented();
+    button->setFrame({300, 400, 200, 60});
+    std::string why;
+    ASSERT_TRUE(host->saveShot(path("moved.png"), &why)) << why;
+    EXPECT_TRUE(untilPresented(shown)) << "the moved button never reached the screen";
+}
+
 TEST_F(DesktopHostTest, AWheelNotchScrollsAFewLinesAndATouchpadScrollGlidesOn) {
     auto list = std::make_shared<ScrollView>(Rect(500, 0, 400, 700));
     list->setContentSize({400, 20000});

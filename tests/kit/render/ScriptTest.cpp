@@ -50,6 +50,7 @@ TEST(ScriptParseTest, EveryCommandParsesWithItsArguments) {
         {"settle", ScriptOp::Settle, {}, ""},
         {"shot out/a b.png", ScriptOp::Shot, {}, "out/a b.png"},
         {"dump", ScriptOp::Dump, {}, ""},
+        {"echo end of dump 3", ScriptOp::Echo, {}, "end of dump 3"},
         {"net wwan", ScriptOp::Net, {}, "wwan"},
         {"background", ScriptOp::Background, {}, ""},
         {"foreground", ScriptOp::Foreground, {}, ""},
@@ -145,9 +146,10 @@ protected:
 };
 
 TEST_F(HeadlessScriptTest, TapRunsTheButtonsActionAndDumpShowsTheLabelsNewText) {
-    EXPECT_EQ(run("# tap the button\ntap 80 42\ndump\n"), 0) << err.str();
+    EXPECT_EQ(run("# tap the button\ntap 80 42\ndump\necho -- end --\n"), 0) << err.str();
     EXPECT_EQ(taps, 1);
     const std::string dump = out.str();
+    EXPECT_TRUE(dump.ends_with("\n-- end --\n")) << dump;
     EXPECT_EQ(dump.rfind("Window frame=(0,0,1024,768) abs=(0,0) tag=0 hidden=0 alpha=1\n", 0), 0u) << dump;
     EXPECT_NE(
         dump.find("\n  Label frame=(160,20,200,44) abs=(160,20) tag=0 hidden=0 alpha=1 text=\"Tapped 1\"\n"),

@@ -115,6 +115,31 @@ TEST_F(StorageTest, CorruptDefaultsFileIsSetAsideAndReported) {
     }
 }
 
+TEST_F(StorageTest, AValueThatWouldTakeAStorePastItsBoundIsNotKeptAndTheFileStaysReadable) {
+    const std::string huge(kit::kStoreSizeBound, 'x');
+    kit::UserDefaults d;
+    ASSERT_TRUE(d.set("userid", "42"));
+    ASSERT_TRUE(d.set("recommend_cache", "small"));
+    EXPECT_FALSE(d.set("recommend_cache", huge));
+    EXPECT_FALSE(d.set("get_top_videos", huge));
+    EXPECT_EQ(d.string("recommend_cache"), "small");
+    EXPECT_EQ(d.object("get_top_videos"), std::nullopt);
+    EXPECT_NE(logText().find("would pass its bound"), std::string::npos);
+    // Later changes are saved as ever, and the next launch reads every setting.
+    EXPECT_TRUE(d.set("nickname", "小明"));
+    kit::UserDefaults reread;
+    EXPECT_TRUE(reread.loadProblem().empty());
+    EXPECT_EQ(reread.string("userid"), "42");
+    EXPECT_EQ(reread.string("nickname"), "小明");
+
+    kit::Keychain k;
+    ASSERT_TRUE(k.set("user_hex", "mine"));
+    EXPECT_FALSE(k.set("sina_access_token", huge));
+    EXPECT_EQ(k.get("sina_access_token"), std::nullopt);
+    EXPECT_TRUE(k.set("qzone_access_token", "q"));
+    EXPECT_EQ(kit::Keychain().get("user_hex"), "mine");
+}
+
 TEST_F(StorageTest, KeychainIsPrivateSurvivesAReopenAndNeverLogsValues) {
     const std::string secret = "tok-3f9a1c-secret";
     {

@@ -111,3 +111,123 @@ TEST_F(AnimationTest, CompletesInstantlySwitch) {
     settle();
     EXPECT_TRUE(layerDone);
 }
+
+// Every road by which a panel animation ends: on the clock, replaced by another (a touch during
+// the hide), cut short by a plain change, with one of its views gone, chained from a completion,
+// changed twice while being built, or begun and never committed. Once it has ended, what is drawn
+// is what the tree holds, and each completion has run exactly once.
+TEST_F(AnimationTest, HoweverAnAnimationEndsWhatIsDrawnIsTheModelAndItsCompletionRunsOnce) {
+    const Rect shownTop(0, 0, 1024, 60), hiddenTop(0, -60, 1024, 60);
+    const Rect shownBottom(0, 658, 1024, 110), hiddenBottom(0, 768, 1024, 110);
+    struct Panels {
+        std::shared_ptr<View> top, bottom;
+        std::vector<std::string> done; // "name:finished" per completion
+    };
+    auto slide = [&](Panels& p, const std::string& name, bool show) {
+        ViewAnimation::animate(
+            0.5,
+            [&] {
+                p.top->setFrame(show ? shownTop : hiddenTop);
+                p.bottom->setFrame(show ? shownBottom : hiddenBottom);
+            },
+            [&p, name](bool finished) { p.done.push_back(name + (finished ? ":done" : ":cut")); });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Panels&)> play;
+        std::vector<std::string> completions;
+    };
+    const Case cases[] = {
+        {"ends on the clock", [&](Panels& p) { slide(p, "hide", false); advance(1); }, {"hide:done"}},
+        {"a touch during the hide shows the panels again",
+         [&](Panels& p) {
+             slide(p, "hide", false);
+             advance(0.2);
+             slide(p, "show", true);
+             advance(1);
+         },
+         {"hide:cut", "show:done"}},
+        {"replaced in the same turn",
+         [&](Panels& p) {
+             slide(p, "hide", false);
+             slide(p, "show", true);
+             advance(1);
+         },
+         {"hide:cut", "show:done"}},
+        {"cut short by a plain change of one panel",
+         [&](Panels& p) {
+             slide(p, "hide", false);
+             advance(0.1);
+             p.top->setFrame(shownTop);
+             advance(1);
+         },
+         {"hide:cut"}},
+        {"one panel leaves the window on the way",
+         [&](Panels& p) {
+             slide(p, "hide", false);
+             advance(0.2);
+             p.bottom->removeFromSuperview();
+             advance(1);
+         },
+         {"hide:done"}},
+        {"a completion starts the next slide",
+         [&](Panels& p) {
+             ViewAnimation::animate(
+                 0.5, [&] { p.top->setFrame(hiddenTop); },
+                 [&](bool finished) {
+                     p.done.push_back(finished ? "hide:done" : "hide:cut");
+                     slide(p, "show", true);
+                 });
+             advance(0.6);
+             advance(1);
+         },
+         {"hide:done", "show:done"}},
+        {"a panel changed twice while the slide is built",
+         [&](Panels& p) {
+             ViewAnimation::animate(
+                 0.5,
+                 [&] {
+                     p.top->setFrame({0, -50, 1024, 60});
+                     p.top->setFrame(hiddenTop);
+                 },
+                 [&](bool finished) { p.done.push_back(finished ? "hide:done" : "hide:cut"); });
+             advance(0.25);
+             // One slide from where the panel stood, not a jump to the halfway frame.
+             EXPECT_GT(p.top->presentationFrame().y(), -50);
+             advance(1);
+         },
+         {"hide:done"}},
+        {"a slide begun and never committed",
+         [&](Panels& p) {
+             ViewAnimation::beginAnimations("hideControlPanel");
+             ViewAnimation::setAnimationDuration(0.5);
+             p.top->setFrame(hiddenTop);
+             p.bottom->setFrame(hiddenBottom);
+             advance(1);
+             // Drawn as the tree holds it, where touches go by, until the group is committed.
+             EXPECT_EQ(p.top->presentationFrame(), hiddenTop);
+             EXPECT_EQ(p.bottom->presentationFrame(), hiddenBottom);
+             ViewAnimation::commitAnimations();
+             advance(1);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Panels p;
+        p.top = std::make_shared<View>(shownTop);
+        p.bottom = std::make_shared<View>(shownBottom);
+        window->addSubview(p.top);
+        window->addSubview(p.bottom);
+        c.play(p);
+        settle();
+        EXPECT_EQ(p.done, c.completions);
+        EXPECT_FALSE(ViewAnimation::hasRunningAnimations());
+        for (const auto& v : {p.top, p.bottom}) {
+            EXPECT_EQ(v->presentationFrame(), v->frame());
+            EXPECT_FALSE(ViewAnimation::isAnimating(*v));
+        }
+        p.top->removeFromSuperview();
+        p.bottom->removeFromSuperview();
+    }
+}

@@ -262,6 +262,8 @@ TEST_F(LoginSheetTest, QQLoginBindsTheIdentityOnTheSite) {
     EXPECT_TRUE(AccountTools::isLogin());
     EXPECT_EQ(StorageTools::stringForKey("logintype"), "qq");
     EXPECT_EQ(StorageTools::stringForKey("qzone_openid"), client.openId());
+    ASSERT_TRUE(StorageTools::valueForKey("qzone_expirationDate"));
+    EXPECT_TRUE(StorageTools::valueForKey("qzone_expirationDate")->isDate());
     EXPECT_EQ(kit::Keychain::shared().get("qzone_access_token"), client.accessToken());
     EXPECT_EQ(StorageTools::stringForKey("ThirdLibShare_QQZone_UserName"), "QQ用户");
     // The login field held a pre-filled name; a QQ login does not make it the site account's.
@@ -271,6 +273,25 @@ TEST_F(LoginSheetTest, QQLoginBindsTheIdentityOnTheSite) {
     EXPECT_EQ(loginPosts, 1);
     for (const std::string& secret : {client.accessToken(), bind.queryValue("token").value_or("?")})
         EXPECT_EQ(log_.find(secret), std::string::npos);
+}
+
+TEST_F(LoginSheetTest, AQQExpiryIsKeptWheneverTheClientHasOneTheOpenIdOnlyWhenItIsOne) {
+    for (const char* openId : {"", "(null)"}) {
+        SCOPED_TRACE(openId);
+        StorageTools::removeValueForKey("qzone_openid");
+        StorageTools::removeValueForKey("qzone_expirationDate");
+        kit::SocialPolicy::shared().qqOpenId = openId;
+        if (!isShown()) open(0);
+        tap(*login().qqButton());
+        kit::ui::TouchDriver::wait(1.2); // the QQ client's answer, then the user info
+        ASSERT_TRUE(AccountTools::sharedInstance()->qqLoginClient().expirationDate());
+        const auto expiry = StorageTools::valueForKey("qzone_expirationDate");
+        ASSERT_TRUE(expiry);
+        EXPECT_TRUE(expiry->isDate());
+        EXPECT_FALSE(StorageTools::valueForKey("qzone_openid"));
+        ASSERT_TRUE(env_->drainNetwork());
+        kit::ui::TouchDriver::wait(1);
+    }
 }
 
 TEST_F(LoginSheetTest, AQQLoginThatEndsWithoutABindingLeavesTheSheetUsable) {

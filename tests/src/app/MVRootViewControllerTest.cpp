@@ -206,6 +206,28 @@ TEST_F(RootTest, AGestureWithoutADirectionOfOneOrTwoMovesNoPageButStillShowsTheI
     }
 }
 
+TEST_F(RootTest, PagesAskForTheSongListsOnlyForASignedInUserWithoutThem) {
+    start();
+    auto songListRequests = [&] {
+        EXPECT_TRUE(env_->drainNetwork());
+        return server_->requestsOfType("get_song_list").size();
+    };
+    // Signed out: the chart, the category page and random watch, again and again.
+    for (int index : {1, 2, 3, 1, 2, 3})
+        root->setSelectedIndex(index);
+    EXPECT_EQ(songListRequests(), 0u) << "without a user the server has no lists to give";
+
+    const auto& user = server_->catalogue().users.at(0);
+    StorageTools::saveValueWithKey("userid", Value(user.userid));
+    StorageTools::saveValueWithKey("user_hex", Value(user.userHex));
+    root->setSelectedIndex(1);
+    EXPECT_EQ(songListRequests(), 1u);
+    ASSERT_FALSE(qelu::SongListManager::sharedInstance()->songlists().empty());
+    for (int index : {2, 3, 1})
+        root->setSelectedIndex(index);
+    EXPECT_EQ(songListRequests(), 1u) << "the lists are there";
+}
+
 TEST_F(RootTest, NotificationsReachTheRootOnlyWhileItIsShown) {
     start();
     auto cover = std::make_shared<ViewController>();

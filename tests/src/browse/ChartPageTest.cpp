@@ -511,6 +511,8 @@ TEST_F(ChartTest, AnAcceptedDragAlwaysEnds) {
 // ---- Coming and going
 
 TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
+    // A signed-in user: the chart asks for the song lists while none are loaded.
+    login();
     server_->holdAnswers("get_top_videos", 1);
     launch();
     EXPECT_EQ(songListFetches(), 1u);
@@ -521,7 +523,7 @@ TEST_F(ChartTest, AnAnswerDroppedWhileAwayIsAskedAgainOnReturn) {
         until([&] { return chartRequests() == 1 && page->protocolTools()->pendingRequestCount() == 0; }));
     EXPECT_TRUE(page->dataArray().empty());
     page->viewWillAppear(false);
-    EXPECT_EQ(songListFetches(), 2u);
+    EXPECT_EQ(songListFetches(), 1u) << "the lists came in after the first showing";
     ASSERT_TRUE(waitForRows(10));
     EXPECT_EQ(chartRequests(), 2u);
     // With rows on screen, coming back asks nothing more.

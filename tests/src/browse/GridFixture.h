@@ -39,10 +39,8 @@ public:
         grid->tableView()->setTableDelegate(self);
         view()->addSubview(grid->tableView());
     }
-    // The category page's return: a first page cancelled on leaving is asked for again.
-    void viewWillAppear(bool) override {
-        if (grid->firstPageCancelled()) grid->addMVItemViewWithPage(1);
-    }
+    // The pages' return: what leaving cancelled is asked for again.
+    void viewWillAppear(bool) override { grid->askAgainOnReturn(); }
     void viewWillDisappear(bool) override {
         grid->cancleRequest();
         grid->hideToast();

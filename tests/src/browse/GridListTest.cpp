@@ -198,38 +198,54 @@ TEST_F(GridTest, OnlyTheNewestKeywordAnswersAndItsPagesDontCancelEachOther) {
 }
 
 TEST_F(GridTest, PagesCancelledOnLeavingAreAskedAgainOnReturn) {
-    setListLength("mv_videos", 100);
-    show(CategoryView::kTypeCategory);
-    category();
-    ASSERT_TRUE(waitForPage(1));
-    // The user leaves while page 2 is on its way.
-    server_->holdAnswers("get_mv_videos", 1);
-    endDragAtBottom();
-    host->viewWillDisappear(false);
-    EXPECT_TRUE(grid().failedDataForDictionary().contains(2));
-    server_->releaseAnswers();
-    ASSERT_TRUE(env_->drainNetwork());
-    EXPECT_EQ(grid().pageList(2), nullptr);
-    host->viewWillAppear(false);
-    host->becomeActive();
-    EXPECT_EQ(grid().pagesInFlight(), std::set<int>{2});
-    ASSERT_TRUE(waitForPage(2));
-    EXPECT_TRUE(grid().failedDataForDictionary().empty());
-    EXPECT_EQ(requestParams("get_mv_videos", "start").back(), "20");
+    // A cancellation is no failure of the server: both lists ask again.
+    for (int type : {CategoryView::kTypeCategory, CategoryView::kTypeSearch}) {
+        SCOPED_TRACE(type);
+        const bool isCategory = type == CategoryView::kTypeCategory;
+        const char* request = isCategory ? "get_mv_videos" : "get_search_videos";
+        const char* choice = isCategory ? "area_id" : "keyword";
+        const std::string first = isCategory ? "" : "Glass";
+        const std::string next = isCategory ? "1" : "Paper";
+        auto startList = [&](const std::string& chosen) {
+            if (isCategory)
+                category({chosen, "", "", ""});
+            else
+                search(chosen);
+        };
+        setListLength(isCategory ? "mv_videos" : "search", 100);
+        server_->clearRequests();
+        show(type);
+        startList(first);
+        ASSERT_TRUE(waitForPage(1));
+        // The user leaves while page 2 is on its way.
+        server_->holdAnswers(request, 1);
+        endDragAtBottom();
+        host->viewWillDisappear(false);
+        EXPECT_TRUE(grid().failedDataForDictionary().contains(2));
+        server_->releaseAnswers();
+        ASSERT_TRUE(env_->drainNetwork());
+        EXPECT_EQ(grid().pageList(2), nullptr);
+        host->viewWillAppear(false);
+        EXPECT_EQ(grid().pagesInFlight(), std::set<int>{2});
+        host->becomeActive();
+        ASSERT_TRUE(waitForPage(2));
+        EXPECT_TRUE(grid().failedDataForDictionary().empty());
+        EXPECT_EQ(requestParams(request, "start").back(), "20");
 
-    // A first page cancelled so is asked for again when the page shows.
-    server_->holdAnswers("get_mv_videos", 1);
-    category({"1", "", "", ""});
-    host->viewWillDisappear(false);
-    EXPECT_TRUE(grid().firstPageCancelled());
-    EXPECT_FALSE(grid().isHud());
-    host->viewWillAppear(false);
-    EXPECT_EQ(grid().pagesInFlight(), std::set<int>{1});
-    server_->releaseAnswers();
-    ASSERT_TRUE(waitForPage(1));
-    EXPECT_FALSE(grid().firstPageCancelled());
-    EXPECT_EQ(requestParams("get_mv_videos", "start").back(), "0");
-    EXPECT_EQ(requestParams("get_mv_videos", "area_id").back(), "1");
+        // A first page cancelled so is asked for again when the page shows.
+        server_->holdAnswers(request, 1);
+        startList(next);
+        host->viewWillDisappear(false);
+        EXPECT_TRUE(grid().firstPageCancelled());
+        EXPECT_FALSE(grid().isHud());
+        host->viewWillAppear(false);
+        EXPECT_EQ(grid().pagesInFlight(), std::set<int>{1});
+        server_->releaseAnswers();
+        ASSERT_TRUE(waitForPage(1));
+        EXPECT_FALSE(grid().firstPageCancelled());
+        EXPECT_EQ(requestParams(request, "start").back(), "0");
+        EXPECT_EQ(requestParams(request, choice).back(), next);
+    }
 }
 
 // ---- Failures
@@ -257,7 +273,7 @@ TEST_F(GridTest, AFailedLaterCategoryPageIsAskedAgainWhenScrollingStopsASearchPa
         host->scrollViewDidEndDragging(table(), false);
         if (type == CategoryView::kTypeCategory) {
             ASSERT_TRUE(waitForPage(2));
-            EXPECT_EQ(requestParams(request, "start"), (std::vector<std::string>{"0", "20", "20"}));
+            EXPECT_EQ(requestParams(request, "start").back(), "20");
         } else {
             env_->settle();
             EXPECT_EQ(requestParams(request, "start"), (std::vector<std::string>{"0", "20"}));

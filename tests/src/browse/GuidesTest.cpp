@@ -80,6 +80,38 @@ TEST_F(GuidesTest, AFirstLaunchShowsTheFirstRunGuideUntilItsLastPageIsLeft) {
     EXPECT_EQ(root->bootFigure(), nullptr) << "never again";
 }
 
+TEST_F(GuidesTest, AGuidePictureIsReadWhenFirstDrawnAndNoLargerThanDrawn) {
+    launch();
+    homeAnswered(); // the home page's guide waits beneath the first-run guide
+    std::vector<std::shared_ptr<ImageView>> pages;
+    for (auto& v : root->bootFigure()->scrollView()->subviews())
+        if (auto page = std::dynamic_pointer_cast<ImageView>(v)) pages.push_back(page);
+    std::sort(pages.begin(), pages.end(), [](auto& a, auto& b) { return a->frame().x() < b->frame().x(); });
+    ASSERT_EQ(pages.size(), 3u);
+    auto read = [](const std::shared_ptr<ImageView>& v) { return v->image()->pixels() != nullptr; };
+    auto width = [](const std::shared_ptr<ImageView>& v) { return v->image()->pixels()->width; };
+    auto homeGuide = root->navView()->imageView();
+    for (const auto& page : pages) {
+        EXPECT_EQ(page->image()->size(), Size(1024, 768));
+        EXPECT_FALSE(read(page)) << "nothing is read before it is drawn";
+    }
+
+    (void)kit::render::Painter::renderView(*window, 1);
+    ASSERT_TRUE(read(pages[0]));
+    EXPECT_EQ(width(pages[0]), 1024) << "one pixel a point";
+    EXPECT_FALSE(read(pages[1]));
+    EXPECT_FALSE(read(pages[2]));
+    EXPECT_FALSE(read(homeGuide)) << "hidden under the first-run guide, never drawn";
+    (void)kit::render::Painter::renderView(*window, 2);
+    EXPECT_EQ(width(pages[0]), 2048) << "drawn sharper, read again sharper";
+
+    touches.swipe("left", 700, 300);
+    wait(1);
+    (void)kit::render::Painter::renderView(*window, 2);
+    EXPECT_TRUE(read(pages[1]));
+    EXPECT_FALSE(read(pages[2])) << "a page never swiped to is never read";
+}
+
 TEST_F(GuidesTest, TheHomeGuideWaitsUnderTheFirstRunGuideAndTheLaunchPictures) {
     launch();
     homeAnswered();
@@ -145,9 +177,11 @@ TEST_F(GuidesTest, EachTapFadesAHomeGuidePictureAndTheThirdEndsTheGuide) {
     ASSERT_TRUE(shown(guide));
     EXPECT_EQ(guide->count(), 1);
     shot("home-guide-1.png");
+    std::weak_ptr<const Image> last;
     for (int picture = 1; picture <= 3; ++picture) {
         SCOPED_TRACE(picture);
         EXPECT_EQ(guide->count(), picture);
+        last = guide->imageView()->image();
         EXPECT_EQ(guide->imageView()->presentationAlpha(), 1);
         tap(*guide);
         wait(2.5);
@@ -163,6 +197,7 @@ TEST_F(GuidesTest, EachTapFadesAHomeGuidePictureAndTheThirdEndsTheGuide) {
     }
     EXPECT_FALSE(shown(guide));
     EXPECT_EQ(StorageTools::stringForKey("showNavView"), "a");
+    EXPECT_TRUE(last.expired()) << "nobody keeps a picture never shown again";
     homeAnswered();
     EXPECT_FALSE(shown(guide)) << "seen once is enough";
 }

@@ -477,6 +477,79 @@ TEST_F(SearchTest, ResultsShowTheTipPageOnAndATapPlaysTheMVAlone) {
     EXPECT_FALSE(toolbar()->searchItemView()->playButton()->isHidden());
 }
 
+TEST_F(SearchTest, PagesCancelledWhileAScreenCoversTheResultsAreAskedAgainOnReturn) {
+    setSearchLength(57);
+    start();
+    // The player stands in as a plain screen over the page, so the page leaves and returns.
+    std::shared_ptr<ViewController> cover;
+    qelu::PlayerEntrySequence::setPresenter([&](const std::shared_ptr<ViewController>& from) {
+        cover = std::make_shared<ViewController>();
+        from->presentViewController(cover, false);
+    });
+    auto uncover = [&] {
+        ASSERT_TRUE(cover);
+        cover->dismissViewController(false);
+        cover.reset();
+        env_->settle();
+    };
+    auto page = searchFor("夏");
+    ASSERT_TRUE(page);
+    auto& grid = *page->searchScrollView();
+    auto& table = *grid.tableView();
+
+    // A later page: dragged to the end, a result tapped before page 2 is in.
+    server_->holdAnswers("get_search_videos", 1);
+    table.setContentOffset(table.maximumContentOffset());
+    page->scrollViewDidEndDragging(table, false);
+    ASSERT_TRUE(until([&] { return sent("get_search_videos").size() == 2; }));
+    table.setContentOffset({0, 0});
+    env_->settle();
+    auto cell = std::dynamic_pointer_cast<qelu::CategoryViewCell>(table.cellForRow({0, 0}));
+    ASSERT_TRUE(cell);
+    tap(*cell->tile(0)->button());
+    ASSERT_TRUE(cover);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(grid.pageList(2), nullptr);
+    uncover();
+    ASSERT_TRUE(until([&] { return grid.pageList(2) && !grid.pagesInFlight().contains(2); }));
+    EXPECT_EQ(sent("get_search_videos", "start"), (std::vector<std::string>{"0", "20", "20"}));
+    // Paging goes on from there.
+    table.setContentOffset(table.maximumContentOffset());
+    page->scrollViewDidEndDragging(table, false);
+    ASSERT_TRUE(until([&] { return grid.pageList(3) && !grid.pagesInFlight().contains(3); }));
+    EXPECT_EQ(table.numberOfRows(0), 15);
+
+    // A first page: the no-result panel up for one keyword, a recommendation tapped before
+    // the next keyword's answer.
+    toolbar()->setKeyword("zzzz");
+    page->freshData();
+    ASSERT_TRUE(waitForEnd(page));
+    ASSERT_EQ(page->type(), SearchViewController::kTypeNoResult);
+    auto& panel = *page->noResultscrollView();
+    ASSERT_TRUE(until([&] { return !panel.dataList().empty(); }));
+    std::shared_ptr<qelu::MVItemView> recommended;
+    for (auto& v : panel.subviews())
+        if (auto t = std::dynamic_pointer_cast<qelu::MVItemView>(v); t && !recommended) recommended = t;
+    ASSERT_TRUE(recommended);
+    server_->holdAnswers("get_search_videos", 1);
+    toolbar()->setKeyword("星空");
+    page->freshData();
+    ASSERT_TRUE(until([&] { return sent("get_search_videos").size() == 6; }));
+    tap(*recommended->button());
+    ASSERT_TRUE(cover);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(page->type(), SearchViewController::kTypeNoResult);
+    uncover();
+    ASSERT_TRUE(until([&] { return page->type() == SearchViewController::kTypeResults; }));
+    const auto total = int(devserver::searchListing(server_->catalogue(), "星空").size());
+    EXPECT_EQ(page->tipLabel()->text(), SearchViewController::tipText("星空", total));
+    EXPECT_TRUE(page->noResutlView()->isHidden());
+    EXPECT_EQ(sent("get_search_videos"),
+              (std::vector<std::string>{"夏", "夏", "夏", "夏", "zzzz", "星空", "星空"}));
+}
+
 TEST_F(SearchTest, AnEmptyResultShowsUpToEightRecommendationsInTwoRows) {
     start();
     auto page = searchFor("zzzz");

@@ -236,6 +236,19 @@ TEST_F(OfflineScreenTest, ATapOnAnUnfinishedRowPausesAndResumesIt) {
     EXPECT_EQ(toast(), kit::localizedString("nonetwork"));
 }
 
+TEST_F(OfflineScreenTest, TheEnginesLostNetworkReportShowsTheNoNetworkToastItsOtherTipsNothing) {
+    open();
+    // The engine's reports reach the screen on top.
+    auto listener = dm_->delegate();
+    ASSERT_EQ(listener.get(), static_cast<qelu::DataManagerDelegate*>(offline_.get()));
+    for (int tip : {qelu::DownloadTipNoSpace, qelu::DownloadTipMobileNetwork, qelu::DownloadTipWifi}) {
+        listener->tipDownloadType(tip);
+        EXPECT_EQ(toast(), "") << tip;
+    }
+    listener->tipDownloadType(qelu::DownloadTipNoNetwork);
+    EXPECT_EQ(toast(), kit::localizedString("nonetwork"));
+}
+
 TEST_F(OfflineScreenTest, ResumingOnAMobileNetworkAsksOnceUntilTheNetworkTurnsMobileAgain) {
     qelu::StorageTools::saveValueWithKey("net_control", Value("on"));
     queueHeld(0);

@@ -235,6 +235,19 @@ TEST_F(PlayRecordPageTest, ClearingEmptiesTheHistoryAndAFailedClearKeepsTheResum
     EXPECT_EQ(resumeFile()->size(), 5u);
 
     server_->clearFaults();
+
+    // Nobody signed in: nothing is sent, and the refusal still takes the overlay down.
+    TouchDriver::wait(2.5); // the last toast goes
+    ASSERT_EQ(screenToast(), "");
+    StorageTools::removeValueForKey("userid");
+    page_->clearePlayRecord();
+    TouchDriver::wait(0.5); // the overlay fades out
+    EXPECT_EQ(pageOverlay(), "");
+    EXPECT_EQ(screenToast(), "删除失败!");
+    EXPECT_EQ(page_->playRecordCount(), 5);
+    EXPECT_EQ(server_->requestsOfType("clear_record").size(), 1u);
+    StorageTools::saveValueWithKey("userid", Value("8801"));
+
     page_->clearePlayRecord();
     ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(page_->playRecordCount(), 0);
@@ -314,6 +327,23 @@ TEST_F(PlayRecordPageTest, AFailedPageKeepsTheRowsAndALatePageOfAnEarlierLoadIsD
     ASSERT_TRUE(env_->drainNetwork());
     EXPECT_EQ(page_->playRecordCount(), 20);
     EXPECT_EQ(page_->playRecords().at(0)->flvid, mv(0).flvid);
+
+    // A row deleted while the next page is on its way: that page no longer fits and is
+    // dropped, its load ends all the same, and the next pull asks from where the list is.
+    TouchDriver::wait(0.5); // the loading overlay fades out
+    server_->holdAnswers("get_record_videos", 1);
+    pullPastEnd();
+    ASSERT_TRUE(env_->runUntil([&] { return server_->heldRequestCount() == 1; }));
+    page_->tableView()->setContentOffset({0, 0});
+    swipeDelete(0);
+    server_->releaseAnswers();
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(page_->playRecordCount(), 19);
+    EXPECT_FALSE(page_->isLoadMore());
+    pullPastEnd();
+    ASSERT_TRUE(env_->drainNetwork());
+    EXPECT_EQ(pageStarts().back(), "19");
+    EXPECT_EQ(page_->playRecordCount(), 39);
 
     // A page that is gone hears nothing; the helper goes on for everyone else.
     server_->holdAnswers("get_record_videos");

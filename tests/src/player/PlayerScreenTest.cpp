@@ -367,6 +367,23 @@ TEST_F(PlayerScreenTest, TheLoginSheetResumesOnlyAnMVItInterrupted) {
     }
 }
 
+TEST_F(PlayerScreenTest, ThePlayerAsksForTheSongListsOnlyForASignedInUserWithoutThem) {
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        if (signedIn) {
+            const auto& user = server_->catalogue().users.at(0);
+            StorageTools::saveValueWithKey("userid", kit::Value(user.userid));
+            StorageTools::saveValueWithKey("user_hex", kit::Value(user.userHex));
+        }
+        enter(VideoSourceRecommend, 1);
+        ASSERT_TRUE(env_->drainNetwork());
+        EXPECT_EQ(server_->requestsOfType("get_song_list").size(), signedIn ? 1u : 0u);
+        tap(*player_->topPanel()->backButton());
+        player_.reset();
+        TouchDriver::wait(0.5); // the dismissal slides out
+    }
+}
+
 TEST_F(PlayerScreenTest, ExitWhileLoadingOrWithAPopupLeavesNothingBehind) {
     for (bool withPopup : {false, true}) {
         enter(VideoSourceTop, 3);

@@ -268,6 +268,42 @@ TEST_F(RandomWatchTest, DontShowAgainStopsTheMVAndTheServerNeverServesItToTheVis
     ASSERT_TRUE(untilState(VideoPlayerStatePlay)) << "next plays the new MV";
 }
 
+TEST_F(RandomWatchTest, AFailedPickOrDontShowAgainSaysSoAndGivesItsButtonBack) {
+    pool({1, 2});
+    signIn();
+    // The first pick fails: the toast, the next button back, the loading view down, the play
+    // look in place of the start look.
+    ASSERT_EQ(backgroundOf(*page_->firstBtn()), "casual_loading_btn_normal");
+    server_->setFaultForType(kGet, devserver::Fault::htmlPage().once());
+    navTool_.clear();
+    tapPlay();
+    ASSERT_TRUE(answered(kGet, 1));
+    EXPECT_EQ(toastText(), kit::localizedString("nonetwork"));
+    EXPECT_FALSE(loadingShown());
+    EXPECT_EQ(backgroundOf(*page_->firstBtn()), "icon_pause_normal");
+    EXPECT_EQ(pictureOf(*page_->firstBtn()), "video_icon_paly2_normal");
+    ASSERT_FALSE(navTool_.empty());
+    EXPECT_EQ(navTool_.back(), "showNavTool");
+    EXPECT_FALSE(playing());
+
+    // Don't show again fails: the toast, and the button answers again (the next MV's answer
+    // is held, so only the failure can give it back).
+    tap(*page_->playControlView()->playBtn());
+    ASSERT_TRUE(answered(kGet, 2));
+    ASSERT_TRUE(untilState(VideoPlayerStatePlay));
+    server_->setFaultForType(kDelete, devserver::Fault::htmlPage().once());
+    TouchDriver::wait(2.5); // the first toast goes
+    ASSERT_EQ(toastText(), "");
+    server_->holdAnswers(kGet);
+    tap(*page_->playerControlSongView()->delBtn());
+    EXPECT_FALSE(page_->playerControlSongView()->delBtn()->isEnabled());
+    ASSERT_TRUE(answered(kDelete, 1));
+    EXPECT_EQ(toastText(), kit::localizedString("nonetwork"));
+    EXPECT_EQ(server_->heldRequestCount(), 1u);
+    server_->releaseAnswers();
+    ASSERT_TRUE(settleAnswers());
+}
+
 TEST_F(RandomWatchTest, UnavailableMVsAreSkippedThreeTimesInARowThenThePageWaits) {
     pool({1, 2, 3, 4, 5});
     // No MV has a stream list.

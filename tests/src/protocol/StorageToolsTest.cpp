@@ -4,8 +4,10 @@
 #include "tests/src/protocol/SpineFixture.h"
 
 #include "kit/base/FileIO.h"
+#include "kit/base/Log.h"
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
+#include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
 #include "kit/storage/Keychain.h"
 #include "kit/storage/UserDefaults.h"
@@ -114,6 +116,41 @@ TEST_F(StorageToolsTest, SavingAMissingValueRemovesTheKey) {
     StorageTools::saveValueWithKey("start_times", Value(3));
     EXPECT_EQ(onDisk("start_times"), Value(3));
     EXPECT_EQ(StorageTools::stringForKey("start_times"), "3");
+}
+
+TEST_F(StorageToolsTest, AnAnswerPastTheCacheBoundServesThisRunOnlyAndNeverReachesTheFile) {
+    std::vector<std::string> log;
+    kit::setLogSink([&](kit::LogLevel, std::string_view, std::string_view m) { log.emplace_back(m); });
+    StorageTools::saveValueWithKey("userid", Value("42"));
+    StorageTools::cacheValueWithKey("get_top_videos", Value("ten rows"));
+    EXPECT_EQ(onDisk("get_top_videos"), Value("ten rows"));
+
+    kit::Array tree;
+    for (int i = 0; i < 20000; ++i)
+        tree.push_back(kit::Dictionary{{"id", i}, {"content", "歌手" + std::to_string(i)}});
+    const Value huge(kit::Dictionary{{"singer", tree}});
+    const Value hugeText(std::string(StorageTools::kCachedAnswerBound + 1, 'x'));
+    StorageTools::cacheValueWithKey("category", huge);
+    StorageTools::cacheValueWithKey("get_top_videos", hugeText);
+    kit::setLogSink(nullptr);
+    // This run uses them ...
+    EXPECT_EQ(StorageTools::valueForKey("category"), huge);
+    EXPECT_EQ(StorageTools::valueForKey("get_top_videos"), hugeText);
+    // ... the file never holds them: the earlier cache stays, the settings are all there.
+    EXPECT_EQ(onDisk("category"), std::nullopt);
+    EXPECT_EQ(onDisk("get_top_videos"), Value("ten rows"));
+    EXPECT_EQ(onDisk("userid"), Value("42"));
+    EXPECT_LT(*kit::Files::size(kit::UserDefaults::standardPath()),
+              std::uint64_t(StorageTools::kCachedAnswerBound));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("\"category\" is used for this run but not cached"), std::string::npos) << log[0];
+
+    // An answer within the bound replaces the run's own, on disk too.
+    StorageTools::cacheValueWithKey("category", Value(kit::Dictionary{{"singer", kit::Array{}}}));
+    EXPECT_EQ(onDisk("category"), Value(kit::Dictionary{{"singer", kit::Array{}}}));
+    EXPECT_EQ(StorageTools::valueForKey("category"), onDisk("category"));
+    StorageTools::removeValueForKey("get_top_videos");
+    EXPECT_EQ(StorageTools::valueForKey("get_top_videos"), std::nullopt);
 }
 
 TEST_F(StorageToolsTest, LogOffForgetsTheSiteAccountAndKeepsTheConnections) {

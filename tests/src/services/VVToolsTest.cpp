@@ -7,6 +7,7 @@
 #include "devserver/ServicesApi.h"
 
 #include "kit/base/Config.h"
+#include "kit/base/FileIO.h"
 #include "kit/base/Shared.h"
 #include "kit/storage/Files.h"
 #include "kit/storage/Home.h"
@@ -233,16 +234,18 @@ TEST_F(VVToolsTest, TheDatabaseWrapperBindsValuesAndReportsFailures) {
         << "only the callback form says so";
 }
 
-TEST_F(VVToolsTest, AnUnopenableStoreKeepsNothingAndBreaksNothing) {
-    kit::Files::createDirectories(kit::Home::documents() + "/vv.db");
+TEST_F(VVToolsTest, AFolderInPlaceOfTheStoreIsSetAsideUntouchedAndAFreshStoreKeepsTheReport) {
+    const std::string path = kit::Home::documents() + "/vv.db";
+    kit::Files::createDirectories(path);
+    ASSERT_TRUE(kit::writeFileAtomically(path + "/keep", std::string_view("mine")));
     setReachability(0);
     vv()->reportVV("1", "c1", "t1", "");
+    EXPECT_EQ(rows(), std::vector<std::string>{"1|c1|t1"});
+    EXPECT_EQ(kit::readTextFile(path + ".corrupt-1/keep"), "mine");
     setReachability(2);
     vv()->reportOfflineVV();
-    env_->settle();
-    EXPECT_FALSE(vv()->isStoredReportInFlight());
-    EXPECT_TRUE(hits().empty());
-    EXPECT_TRUE(kit::Files::isDirectory(kit::Home::documents() + "/vv.db"));
+    ASSERT_TRUE(untilRows(0));
+    EXPECT_EQ(sentCids(), std::vector<std::string>{"c1"});
 }
 
 } // namespace

@@ -82,10 +82,11 @@ TEST_F(AboutTest, WhatEachFollowAnswerShows) {
     const Case cases[] = {
         // The service's "already following" answer.
         {"already following", std::nullopt, "您已关注了Qelu网音乐频道的新浪微博", true},
+        // Nothing was followed: no word of following, and the button keeps its follow look.
         {"another refusal",
          devserver::Fault::httpStatus(400, R"({"error":"refused","error_code":20003})").once(),
-         "您已关注了Qelu网音乐频道的新浪微博", false},
-        {"transport failure", devserver::Fault::reset().once(), "您已关注了Qelu网音乐频道的新浪微博", false},
+         "网络异常，请检查您的网络", false},
+        {"transport failure", devserver::Fault::reset().once(), "网络异常，请检查您的网络", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,13 @@
 
 #include "kit/net/CookieStore.h"
 #include "kit/net/ImageCache.h"
+#include "kit/runtime/Application.h"
 #include "kit/runtime/BackgroundQueue.h"
+#include "kit/runtime/NotificationCenter.h"
 #include "kit/services/QQClient.h"
 #include "kit/services/RenrenClient.h"
 #include "kit/storage/Files.h"
+#include "kit/storage/Home.h"
 #include "kit/ui/ImageView.h"
 
 namespace settings_test {
@@ -188,6 +191,43 @@ TEST_F(AccountManagerTest, ALongPressOnQQOrOnAServiceNotConnectedDoesNothing) {
     EXPECT_FALSE(dialog());
     EXPECT_TRUE(ShareView::sharedInstance()->isOpen());
     EXPECT_EQ(ShareView::sharedInstance()->parentVC(), page);
+}
+
+} // namespace
+} // namespace settings_test
+
+namespace settings_test {
+namespace {
+
+TEST_F(AccountManagerTest, TheAvatarIsFetchedOnceAndThenTakenFromThePictureCache) {
+    // The picture cache keeps its disk copies where the app keeps them.
+    kit::ImageCache::shared()->setDiskFolder(kit::Home::caches() + "/ImageCache");
+    openPage();
+    tap(*account().loginBtn());
+    auto& login = *qelu::AccountLogicView::sharedInstance()->loginView();
+    const auto& user = server_->catalogue().users.front();
+    login.accountTextField()->setText(user.username);
+    login.passwordTextField()->setText(user.password);
+    tap(*login.loginButton());
+    ASSERT_TRUE(until([&] { return qelu::Tools::isLogined(); }));
+    ASSERT_TRUE(idle());
+    const std::string face = StorageTools::stringForKey("ufaceurl").value_or("");
+    ASSERT_EQ(face.rfind(server_->baseUrl(), 0), 0u) << face;
+    const std::string path = face.substr(server_->baseUrl().size());
+    ASSERT_TRUE(account().isLoginForm());
+    EXPECT_NE(account().iconIV()->image()->name(), "avatar");
+    EXPECT_EQ(server_->requests(path).size(), 1u);
+
+    // Every later visit rebuilds the panel; a memory warning leaves the copy on disk.
+    for (const bool warned : {false, true}) {
+        SCOPED_TRACE(warned ? "after a memory warning" : "page again");
+        if (warned) kit::Application::shared().memoryWarning();
+        closePage();
+        openPage();
+        ASSERT_TRUE(idle());
+        EXPECT_NE(account().iconIV()->image()->name(), "avatar");
+        EXPECT_EQ(server_->requests(path).size(), 1u);
+    }
 }
 
 } // namespace

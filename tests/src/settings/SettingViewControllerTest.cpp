@@ -13,6 +13,7 @@
 #include "src/settings/UMGridView.h"
 
 #include "kit/runtime/Application.h"
+#include "kit/services/RenrenClient.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/WebView.h"
@@ -284,6 +285,20 @@ TEST_F(SettingViewControllerTest, ALoginFromTheAccountPanelRebuildsItLoggedIn) {
     EXPECT_EQ(account().nickL()->text(), "昵称：" + user.nickname);
     EXPECT_EQ(account().accountL()->text(), "帐号：" + StorageTools::stringForKey("userid").value_or("?"));
     EXPECT_FALSE(before->superviewPtr());
+}
+
+TEST_F(SettingViewControllerTest, AConnectionMadeInTheSharePanelLightsTheAccountPanelsPicture) {
+    logInUser();
+    openPage();
+    ASSERT_TRUE(account().isLoginForm());
+    ASSERT_EQ(picture(*account().renrenBtn()), "icon_renren_off");
+    // Sharing the app to Renren connects first; the panel tells the page when it composes.
+    tap(*account().renrenBtn());
+    answer();
+    answer();
+    ASSERT_TRUE(kit::RenrenClient::shared().isSessionValid());
+    EXPECT_EQ(picture(*account().renrenBtn()), "icon_renren_on");
+    EXPECT_EQ(picture(*account().sinaBtn()), "icon_sina_off");
 }
 
 TEST_F(SettingViewControllerTest, TheDisclaimerOverAHalfBlackBackdrop) {

@@ -97,6 +97,12 @@ protected:
             if (auto t = find<T>(v)) return t;
         return nullptr;
     }
+    // The toast showing on the page ("" when none).
+    [[nodiscard]] std::string pageToast() const {
+        for (const auto& hud : ProgressHUD::allHUDsForView(*page_->view()))
+            if (hud->isShowing() && hud->passThroughTouches) return hud->labelText();
+        return "";
+    }
     [[nodiscard]] std::string progress() const {
         for (const auto& hud : ProgressHUD::allHUDsForView(*page_->songListContentView()))
             if (hud->isShowing()) return hud->labelText();
@@ -232,6 +238,12 @@ TEST_F(MyPageTest, ACoverOpensItsListAndTheBackButtonCloses) {
     page_->showSongListDetail(1003);
     page_->showSongListDetail(999);
     EXPECT_EQ(page_->presentedViewController(), nullptr);
+    // Without a network a cover opens nothing and says why.
+    kit::Reachability::shared()->setForcedStatus(0);
+    tap(*page_->tile(1)->itemButton);
+    EXPECT_EQ(page_->presentedViewController(), nullptr);
+    EXPECT_EQ(pageToast(), kit::localizedString("nonetwork"));
+    kit::Reachability::shared()->setForcedStatus(2);
     tap(*page_->backButton());
     TouchDriver::wait(0.6);
     EXPECT_EQ(root_->presentedViewController(), nullptr);
@@ -355,6 +367,54 @@ TEST_F(MyPageTest, PlayAllEntersThePlayerWithTheDefaultList) {
     TouchDriver::wait(0.6);
     ASSERT_TRUE(page_->presentedViewController());
     EXPECT_EQ(page_->presentedViewController()->className(), "VideoPlayerViewController");
+}
+
+TEST_F(MyPageTest, TheClearButtonAsksBeforeClearingTheHistoryAndThePickButtonOpensThePickPage) {
+    serverLists(2);
+    server_->withCatalogue([&](devserver::Catalogue& c) {
+        kit::Array records;
+        for (std::size_t i = 0; i < 3; ++i)
+            records.push_back(kit::Dictionary{{"flvid", c.mvs.at(i).flvid}, {"history_time", "5"}});
+        c.extras["records"] = kit::Dictionary{{me_, records}};
+    });
+    open();
+    tap(*page_->playRecordButton());
+    ASSERT_TRUE(env_->drainNetwork());
+    TouchDriver::wait(0.6);
+    auto history = page_->playRecordViewController();
+    ASSERT_EQ(history->playRecordCount(), 3);
+
+    // Cancelled: nothing goes; confirmed: the history goes.
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        tap(*page_->clearButton());
+        auto alert = find<MVAlertView>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->tag(), MyViewController::kClearAlertTag);
+        EXPECT_EQ(alert->textLabel()->text(), "确定清空所有播放记录？");
+        if (confirm)
+            alert->confirmButtonPressed();
+        else
+            alert->cancelButtonPressed();
+        ASSERT_TRUE(env_->drainNetwork());
+        EXPECT_EQ(server_->requestsOfType("clear_record").size(), confirm ? 1u : 0u);
+        EXPECT_EQ(history->playRecordCount(), confirm ? 0 : 3);
+        TouchDriver::wait(0.6);
+    }
+    // An empty history: nothing to ask.
+    tap(*page_->clearButton());
+    EXPECT_EQ(find<MVAlertView>(), nullptr);
+
+    // The pick button needs a network, then opens the pick page.
+    kit::Reachability::shared()->setForcedStatus(0);
+    tap(*page_->pickButton());
+    EXPECT_EQ(page_->presentedViewController(), nullptr);
+    EXPECT_EQ(pageToast(), kit::localizedString("nonetwork"));
+    kit::Reachability::shared()->setForcedStatus(2);
+    tap(*page_->pickButton());
+    TouchDriver::wait(0.6);
+    ASSERT_TRUE(page_->presentedViewController());
+    EXPECT_EQ(page_->presentedViewController()->className(), "PickSongListViewController");
 }
 
 TEST_F(MyPageTest, WithoutNetworkTheNoNetworkViewWhenNoListsAreLoadedOtherwiseOnlyTheToast) {

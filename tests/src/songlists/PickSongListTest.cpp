@@ -200,6 +200,16 @@ TEST_F(PickSongListTest, FivePicksThenTheServersLimitThenTapsBlockedUntilANewDay
     EXPECT_EQ(picks(), 6u);
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(pageToast(), "您今日的捡歌单次数已用尽！");
+
+    // The page opened again the same day: the list fetched ahead meets the server's limit, and
+    // the page says so at once, before any tap.
+    page_->dismissViewController(false);
+    ASSERT_TRUE(idle());
+    open();
+    EXPECT_EQ(picks(), 7u);
+    EXPECT_EQ(page_->countLabel()->text(), "5/5次");
+    EXPECT_EQ(pageToast(), "您今日的捡歌单次数已用尽！");
+    EXPECT_FALSE(dialogShown());
 }
 
 TEST_F(PickSongListTest, ANewDayEmptiesTheOpenedListsAndStoresTodaysDate) {
