@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bumped whenever the way clips are made changes, so files of an older maker are not served.
-constexpr const char* kMakerVersion = "clip-4";
+constexpr const char* kMakerVersion = "clip-5";
 constexpr int kFramesPerSecond = 12;
 // A clip is a few seconds encoded once and copied to its full length: the note crosses the
 // picture once a piece, and a keyframe opens every interval, so each copy starts clean.

@@ -4,6 +4,7 @@
 #include "devserver/MediaLibrary.h"
 #include "devserver/Server.h"
 
+#include "kit/base/Config.h"
 #include "kit/base/Crypto.h"
 #include "kit/base/Json.h"
 #include "kit/base/Url.h"
@@ -538,6 +539,33 @@ TEST_F(DevserverTest, AHeldBodyStopsAtEachPointUntilItsRelease) {
     server.releaseAnswers();
     reader.join();
     EXPECT_EQ(received, size);
+}
+
+// The app replaces or changes its settings on its own thread while the server answers on its
+// threads: the server keeps the copy it was made with.
+TEST(DevserverSettings, StayAsTheServerWasMadeWithWhileTheAppsChange) {
+    const kit::Config appSettings = kit::Config::current();
+    kit::Config made = appSettings;
+    made.root()["push_key"] = "key-when-made";
+    kit::Config::setCurrent(made);
+    devserver::Server server;
+    ASSERT_TRUE(server.start(0));
+    kit::Config replaced = made;
+    replaced.root()["push_key"] = "key-replaced";
+    kit::Config::setCurrent(replaced);
+    auto client = kit_test::testClient(server.port());
+    auto code = [&](const char* key) {
+        auto res = client->Get(std::string("/api/api.mqtt.php?type=add_target&target=t1&key=") + key);
+        const kit::Value reply = res ? parse(res->body) : kit::Value();
+        const kit::Value* error = reply.find("error");
+        const kit::Value* c = error ? error->find("code") : nullptr;
+        return c ? c->integer().value_or(-1) : -1;
+    };
+    const int whenMade = code("key-when-made"), afterReplacing = code("key-replaced");
+    kit::Config::setCurrent(appSettings);
+    EXPECT_EQ(whenMade, 0);
+    EXPECT_EQ(afterReplacing, 5);
+    EXPECT_EQ(server.settings().text("push_key"), "key-when-made");
 }
 
 TEST_F(DevserverTest, PicturesAreDrawnPngs) {
