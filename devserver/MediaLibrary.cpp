@@ -94,9 +94,13 @@ bool writeText(const fs::path& path, const std::string& text) {
 }
 
 std::string readText(const fs::path& path, std::size_t limit) {
+    // At most the file's size is taken up: a limit is not a guess of the size.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return {};
     std::ifstream in(path, std::ios::binary);
-    std::string text(limit, '\0');
-    in.read(text.data(), std::streamsize(limit));
+    std::string text(std::size_t(std::min<std::uintmax_t>(size, limit)), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
     text.resize(std::size_t(in.gcount()));
     return text;
 }
