@@ -77,7 +77,8 @@ protected:
     }
 
     // Waits for the dump to show `what`; fails the test with the last dump when it never does.
-    Dump expect(const std::function<bool(const Dump&)>& pred, const std::string& what, double limit = 60) {
+    Dump expect(const std::function<bool(const Dump&)>& pred, const std::string& what,
+                double limit = kit::testing::kHangSeconds) {
         auto seen = session->until(pred, limit);
         EXPECT_TRUE(seen.ok) << what << "\n" << seen.dump.text;
         return std::move(seen.dump);
@@ -94,7 +95,7 @@ protected:
                                          : nullptr;
         ASSERT_TRUE(tile) << home.text;
         session->click(tile->midX(), tile->midY());
-        expect(playing, "the player playing its MV", 180);
+        expect(playing, "the player playing its MV");
     }
 
     // The panels up and still (a touch on the picture brings them when they are hidden).
@@ -108,7 +109,7 @@ protected:
     // A quick click on the button whose picture starts with `prefix`, which must be visible,
     // enabled and still; then waits for its effect.
     Dump clickButton(const std::string& prefix, const std::function<bool(const Dump&)>& effect,
-                     const std::string& what, double limit = 30) {
+                     const std::string& what, double limit = kit::testing::kHangSeconds) {
         auto d = session->dump();
         Player p(d);
         const DumpNode* b = p.root ? p.root->button(prefix) : nullptr;
@@ -202,7 +203,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
         const std::string title = titleOf(session->dump());
         clickButton(
             "movie_btn_next_normal", [title](const Dump& d) { return titleOf(d) != title; }, "next");
-        expect(playing, "the next MV playing", 180);
+        expect(playing, "the next MV playing");
     }
 
     // The share panel pauses the MV; its button again closes it and the MV plays on.
@@ -244,7 +245,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
                "the drag seeks", 60);
     }
     panelsUp();
-    clickButton("movie_btn_play", movieIs("playing"), "play after a seek while paused", 60);
+    clickButton("movie_btn_play", movieIs("playing"), "play after a seek while paused");
     {
         const double at = Player(session->dump()).movieTime();
         expect([at](const Dump& d) { return Player(d).movieTime() > at + 0.5; },
@@ -261,7 +262,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
 
     // The window manager closes the window while the MV plays: the app ends by itself, cleanly.
     ASSERT_TRUE(session->closeWindow());
-    EXPECT_EQ(session->waitForExit(60), 0);
+    EXPECT_EQ(session->waitForExit(), 0);
 }
 
 } // namespace

@@ -299,7 +299,7 @@ bool WindowSession::startXvfb() {
         if (pid > 0) {
             pollfd p{ready[0], POLLIN, 0};
             char buf[32];
-            while (said.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
+            while (said.find('\n') == std::string::npos && ::poll(&p, 1, int(kit::testing::kHangSeconds * 1000)) > 0) {
                 const ssize_t got = ::read(ready[0], buf, sizeof buf);
                 if (got <= 0) break;
                 said.append(buf, std::size_t(got));
@@ -393,7 +393,7 @@ Dump WindowSession::dump() {
     send("dump");
     send("echo " + mark);
     std::string text;
-    while (auto line = readLine(60)) {
+    while (auto line = readLine(kit::testing::kHangSeconds)) {
         if (*line == mark) return parseDump(text);
         text += *line + "\n";
     }
