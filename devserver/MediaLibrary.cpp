@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bumped whenever the way clips are made changes, so files of an older maker are not served.
-constexpr const char* kMakerVersion = "clip-5";
+constexpr const char* kMakerVersion = "clip-7";
 constexpr int kFramesPerSecond = 12;
 // A clip is a few seconds encoded once and copied to its full length: the note crosses the
 // picture once a piece, and a keyframe opens every interval, so each copy starts clean.
@@ -196,37 +196,67 @@ bool runFfmpeg(const std::vector<std::string>& args, const fs::path& log, std::s
     return false;
 }
 
-// Appends a "free" box so the file is exactly `size` bytes; players skip it.
+// Makes the file exactly `size` bytes by growing its media data box (the last box, as the
+// muxer leaves a file whose index comes first) with bytes no sample refers to. A player that
+// walks the file's boxes then ends at the media data and never looks past it: a box after it
+// would cost a seek to the file's end before the first picture.
 bool padTo(const fs::path& path, std::uint64_t size, std::string* why) {
+    auto failed = [&](const std::string& what) {
+        if (why) *why = what;
+        return false;
+    };
     std::error_code ec;
     const std::uint64_t made = fs::file_size(path, ec);
-    if (ec) {
-        if (why) *why = "no clip was written";
-        return false;
+    if (ec) return failed("no clip was written");
+    if (made > size)
+        return failed("the clip came out larger (" + std::to_string(made) + " bytes) than its size " +
+                      std::to_string(size));
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    auto bigEndian = [](const unsigned char* b, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | b[i];
+        return v;
+    };
+    // The last top-level box, and where its size field is.
+    std::uint64_t at = 0, last = 0, lastSize = 0;
+    bool wide = false;
+    std::string lastType;
+    while (file && at + 8 <= made) {
+        unsigned char header[16];
+        file.seekg(std::streamoff(at));
+        if (!file.read(reinterpret_cast<char*>(header), 8)) break;
+        std::uint64_t box = bigEndian(header, 4);
+        const bool boxWide = box == 1;
+        if (boxWide) {
+            if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
+            box = bigEndian(header + 8, 8);
+        } else if (box == 0) {
+            box = made - at; // runs to the end of the file
+        }
+        if (box < 8 || at + box > made) return failed("the clip's boxes do not add up to its length");
+        last = at, lastSize = box, wide = boxWide;
+        lastType.assign(reinterpret_cast<const char*>(header + 4), 4);
+        at += box;
     }
-    if (made == size) return true;
-    if (made + 8 > size) {
-        if (why) *why = "the clip came out larger (" + std::to_string(made) + " bytes) than its size " +
-                        std::to_string(size);
-        return false;
-    }
-    const std::uint64_t box = size - made;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    const std::uint32_t boxSize = std::uint32_t(box);
-    const char header[8] = {char(boxSize >> 24), char(boxSize >> 16), char(boxSize >> 8), char(boxSize), 'f',
-                            'r', 'e', 'e'};
-    out.write(header, 8);
+    if (at != made || lastType != "mdat") return failed("the clip does not end with its media data");
+    const std::uint64_t grown = lastSize + (size - made);
+    if (!wide && grown > 0xFFFFFFFFu) return failed("the clip's media data outgrows its box");
+    unsigned char field[8];
+    const int width = wide ? 8 : 4;
+    for (int i = 0; i < width; ++i)
+        field[i] = static_cast<unsigned char>(grown >> (8 * (width - 1 - i)));
+    file.seekp(std::streamoff(wide ? last + 8 : last));
+    file.write(reinterpret_cast<const char*>(field), width);
+    file.seekp(0, std::ios::end);
     const std::string zeros(64 * 1024, '\0');
-    for (std::uint64_t left = box - 8; left > 0;) {
+    for (std::uint64_t left = size - made; left > 0 && file;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(left, zeros.size()));
-        out.write(zeros.data(), std::streamsize(n));
+        file.write(zeros.data(), std::streamsize(n));
         left -= n;
     }
-    out.close();
-    if (!out) {
-        if (why) *why = "cannot pad the clip";
-        return false;
-    }
+    file.close();
+    if (!file) return failed("cannot pad the clip");
     return true;
 }
 
@@ -348,12 +378,13 @@ bool MediaLibrary::make(const ClipSpec& spec, const std::string& path, std::stri
                 a << frames[std::size_t(k)];
         if (!v.flush() || !a.flush()) return fail("cannot write the clip's streams in " + workDir);
     }
-    // The frames that start within the running time (the copied stream's clock counts whole
-    // microseconds, so a cut by time alone may take one more).
-    const auto frameCount = std::int64_t(std::ceil(double(spec.durationMs) * kFramesPerSecond / 1000 - 1e-9));
-    if (!runFfmpeg({"-nostdin", "-v", "error", "-y", "-framerate", std::to_string(kFramesPerSecond), "-f", "h264",
-                    "-i", video.string(), "-f", "aac", "-i", audio.string(), "-map", "0:v", "-map", "1:a", "-c",
-                    "copy", "-frames:v", std::to_string(frameCount), "-t", std::to_string(seconds), "-movflags",
+    // The copied picture is timed by its frame rate alone (whole ticks of a 1/12 s frame, so a
+    // player reads a steady rate at once); the sound keeps the frames that end within the
+    // running time.
+    const auto soundFrames = std::int64_t(double(spec.durationMs) * kAudioRate / 1000 / kAacFrameSamples);
+    if (!runFfmpeg({"-nostdin", "-v", "error", "-y", "-r", std::to_string(kFramesPerSecond), "-f", "h264", "-i",
+                    video.string(), "-f", "aac", "-i", audio.string(), "-map", "0:v", "-map", "1:a", "-c", "copy",
+                    "-frames:a", std::to_string(soundFrames), "-t", std::to_string(seconds), "-movflags",
                     "+faststart", "-f", "mp4", out.string()},
                    log, &failure) ||
         !padTo(out, *clipSize(spec.quality, spec.durationMs), &failure))

@@ -30,7 +30,7 @@ kit::Value newestVersion(const Server& server, const Catalogue& c) {
     kit::Value v = kit::Dictionary{};
     if (const kit::Value* code = c.extra("app_version", "VersionCode"))
         v["VersionCode"] = *code;
-    else {
+    else if (!c.extras.count("app_version")) {
         std::string build = server.settings().text("bundle.build", "100");
         build.erase(std::remove(build.begin(), build.end(), '.'), build.end());
         v["VersionCode"] = build;

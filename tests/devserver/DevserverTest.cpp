@@ -9,6 +9,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Url.h"
 
+#include "tests/support/Mp4Boxes.h"
 #include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 
 #include <condition_variable>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -355,42 +355,17 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uint32_t bigEndian32(std::string_view b, std::size_t at) {
-    if (at + 4 > b.size()) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// The bodies of the MP4 boxes of one type directly inside `bytes`.
-std::vector<std::string_view> boxes(std::string_view bytes, std::string_view type) {
-    std::vector<std::string_view> found;
-    while (bytes.size() >= 8) {
-        const std::uint32_t size = bigEndian32(bytes, 0);
-        if (size < 8 || size > bytes.size()) break;
-        if (bytes.substr(4, 4) == type) found.push_back(bytes.substr(8, size - 8));
-        bytes.remove_prefix(size);
-    }
-    return found;
-}
-
-std::string_view box(std::string_view bytes, std::initializer_list<std::string_view> path) {
-    for (std::string_view type : path) {
-        auto found = boxes(bytes, type);
-        if (found.empty()) return {};
-        bytes = found.front();
-    }
-    return bytes;
-}
-
-// What a player learns from a clip's index: its running time, and its video samples with the
-// (1-based) ones it can start decoding at.
+// What a player learns from a clip's index: its running time, its video samples with the
+// (1-based) ones it can start decoding at, and how many runs of equal frame lengths they make.
 struct ClipIndex {
     double seconds = 0;
     std::uint32_t videoSamples = 0;
     std::vector<std::uint32_t> keyframes;
+    std::uint32_t frameLengthRuns = 0;
 };
 
 ClipIndex indexOf(std::string_view clip) {
+    using namespace test_support::mp4;
     ClipIndex index;
     const std::string_view moov = box(clip, {"moov"});
     const std::string_view mvhd = box(moov, {"mvhd"});
@@ -399,6 +374,7 @@ ClipIndex indexOf(std::string_view clip) {
         if (box(trak, {"mdia", "hdlr"}).substr(8, 4) != "vide") continue;
         const std::string_view stbl = box(trak, {"mdia", "minf", "stbl"});
         index.videoSamples = bigEndian32(box(stbl, {"stsz"}), 8);
+        index.frameLengthRuns = bigEndian32(box(stbl, {"stts"}), 4);
         const std::string_view stss = box(stbl, {"stss"});
         for (std::uint32_t i = 0; i < bigEndian32(stss, 4); ++i)
             index.keyframes.push_back(bigEndian32(stss, 8 + 4 * std::size_t(i)));
@@ -424,15 +400,19 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
         const std::string bytes = fileBytes(*path);
         EXPECT_EQ(std::int64_t(bytes.size()), promised) << quality;
         EXPECT_EQ(bytes.substr(4, 4), "ftyp") << quality;
-        // The index comes first, so a player can start before the end has arrived.
+        // The index comes first, so a player can start before the end has arrived, and the
+        // media data last, so a player reading the boxes never seeks to the end first.
         EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << quality;
+        EXPECT_EQ(test_support::mp4::lastBoxType(bytes), "mdat") << quality;
+        EXPECT_LE(test_support::mp4::sampleSpan(bytes).end, bytes.size()) << quality;
         EXPECT_NE(bytes.find("avc1"), std::string::npos) << quality;
         EXPECT_NE(bytes.find("mp4a"), std::string::npos) << quality;
-        // The MV's own running time, and a keyframe every two seconds from the first frame on,
-        // so a player starts or switches quality on a whole picture.
+        // The MV's own running time at one steady frame rate, and a keyframe every two seconds
+        // from the first frame on, so a player starts or switches quality on a whole picture.
         const ClipIndex index = indexOf(bytes);
         EXPECT_NEAR(index.seconds, 9.5, 0.1) << quality;
         EXPECT_EQ(index.videoSamples, 114u) << quality;
+        EXPECT_EQ(index.frameLengthRuns, 1u) << quality;
         EXPECT_EQ(index.keyframes, (std::vector<std::uint32_t>{1, 25, 49, 73, 97})) << quality;
         // x264 records its settings in the stream: block edges are smoothed (without it, moving
         // things smear into blocks).
