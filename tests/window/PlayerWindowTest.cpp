@@ -84,15 +84,25 @@ protected:
         return std::move(seen.dump);
     }
 
-    // From the home page into the player of its first big tile, until the MV plays.
-    void openFromHome() {
-        auto home = expect([](const Dump& d) { return d.findClass("MVItemView") && !Player(d).up(); },
-                           "the home page with its tiles");
-        const DumpNode* tile = home.root ? home.root->find([](const DumpNode& n) {
-            return n.cls == "MVItemView" && n.visible() && n.absX >= 0 && n.absX + n.w <= 1024 &&
-                   n.absY >= 0 && n.absY + n.h <= kScreenHeight;
+    // A tile wholly on screen and standing still, outside the carousel (which pages by itself,
+    // so a click may land while it slides).
+    static const DumpNode* tileToOpen(const Dump& d) {
+        return d.root ? d.root->find([](const DumpNode& n) {
+            if (n.cls != "MVItemView" || !n.visible() || !n.still() || n.absX < 0 || n.absX + n.w > 1024 ||
+                n.absY < 0 || n.absY + n.h > kScreenHeight)
+                return false;
+            for (const DumpNode* p = n.parent; p; p = p->parent)
+                if (p->cls == "FocusScrollView") return false;
+            return true;
         })
-                                         : nullptr;
+                      : nullptr;
+    }
+
+    // From the home page into the player of one of its tiles, until the MV plays.
+    void openFromHome() {
+        auto home = expect([](const Dump& d) { return tileToOpen(d) && !Player(d).up(); },
+                           "the home page with its tiles");
+        const DumpNode* tile = tileToOpen(home);
         ASSERT_TRUE(tile) << home.text;
         session->click(tile->midX(), tile->midY());
         expect(playing, "the player playing its MV");
@@ -139,7 +149,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
 
     // The panels hide by themselves, in the tree and on the screen.
     expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); },
-           "the panels hidden after 5 s", 30);
+           "the panels hidden after 5 s");
     EXPECT_TRUE(session->untilScreen([](const Screen& s) {
         return !topPanelDrawn(s) && !controlPanelDrawn(s);
     })) << "the panels are still drawn while the tree holds them hidden";
@@ -213,8 +223,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
     clickButton("btn_share_", movieIs("playing"), "share panel closed");
 
     // After the panels hid by themselves and came back, a button still takes its click.
-    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden again",
-           30);
+    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden again");
     panelsUp();
     clickButton("movie_btn_suspend", movieIs("paused"), "pause after the hide");
     panelsUp();
@@ -242,14 +251,14 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
             if (c->cls == "ImageView" && c->image.rfind("progressbar_btn", 0) == 0) thumbX = c->midX();
         session->drag(thumbX, y, slider->absX + slider->w * 0.7, y);
         expect([before](const Dump& d) { return std::abs(Player(d).movieTime() - before) > 10; },
-               "the drag seeks", 60);
+               "the drag seeks");
     }
     panelsUp();
     clickButton("movie_btn_play", movieIs("playing"), "play after a seek while paused");
     {
         const double at = Player(session->dump()).movieTime();
         expect([at](const Dump& d) { return Player(d).movieTime() > at + 0.5; },
-               "the MV moves on after the seek", 60);
+               "the MV moves on after the seek");
     }
 
     // Back to the page, and in again.
