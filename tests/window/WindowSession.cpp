@@ -345,8 +345,13 @@ bool WindowSession::launch() {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
     const int err = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Xvfb has no GPU: SDL would draw through mesa's software GL, which it loads and unloads
+    // again, leaving allocations the sanitizer build reports from a library it can no longer
+    // name. SDL's own software drawing shows the same frames.
     appPid_ = spawn({QELU_APP_BINARY, "--home", home_, "--config", config_, "--script", "-"}, in[0], out[1],
-                    err, {"DISPLAY=:" + std::to_string(display_)});
+                    err,
+                    {"DISPLAY=:" + std::to_string(display_), "SDL_RENDER_DRIVER=software",
+                     "SDL_FRAMEBUFFER_ACCELERATION=0"});
     ::close(in[0]);
     ::close(out[1]);
     ::close(err);
