@@ -94,6 +94,29 @@ double decodeFloor(const std::string& url, double length) {
     return cpuOf(usage);
 }
 
+// A streaming player of `url`, its view filling the window, as the app opens one.
+std::unique_ptr<kit::MoviePlayer> openPlayer(kit::ui::Window& window, const std::string& url) {
+    auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
+    auto view = player->view();
+    view->setFrame(window.bounds());
+    window.addSubview(view);
+    player->setMovieSourceType(kit::MovieSourceType::Streaming);
+    player->setContentURL(url);
+    return player;
+}
+
+// Draws the window as the desktop host does until the player's first picture is on screen.
+bool untilFirstPicture(const kit::MoviePlayer& player, kit::ui::Window& window, kit::render::Painter& painter,
+                       double limitSeconds) {
+    const double deadline = wallNow() + limitSeconds;
+    while (wallNow() < deadline) {
+        kit::RunLoop::main().runUntil([&] { return painter.needsFrame(window); }, 0.05);
+        painter.renderWindow(window);
+        if (player.isPreparedToPlay() && player.frameStatistics().shown > 0) return true;
+    }
+    return false;
+}
+
 // Prints how long a cold clip takes from the player's first request to its first frame.
 void printFirstPlay() {
     std::error_code ec;
@@ -114,24 +137,14 @@ void printFirstPlay() {
         for (const auto& mv : c.mvs)
             if (mv.durationMs > durationMs) durationMs = mv.durationMs, flvid = mv.flvid;
     });
-    auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
     auto window = std::make_shared<kit::ui::Window>();
-    auto view = player->view();
-    view->setFrame(window->bounds());
-    window->addSubview(view);
     kit::render::Painter painter;
-    player->setMovieSourceType(kit::MovieSourceType::Streaming);
-    player->setContentURL(server.baseUrl() + devserver::Catalogue::mediaPath(flvid, "wvga"));
     const double started = wallNow();
+    auto player = openPlayer(*window, server.baseUrl() + devserver::Catalogue::mediaPath(flvid, "wvga"));
     player->play();
-    bool shown = false;
-    while (!shown && wallNow() - started < 120) {
-        kit::RunLoop::main().runUntil([&] { return painter.needsFrame(*window); }, 0.05);
-        painter.renderWindow(*window);
-        shown = player->isPreparedToPlay() && player->frameStatistics().shown > 0;
-    }
+    const bool shown = untilFirstPicture(*player, *window, painter, 120);
     const double ms = (wallNow() - started) * 1000;
-    view->removeFromSuperview();
+    player->view()->removeFromSuperview();
     player.reset();
     server.stop();
     std::filesystem::remove_all(folder, ec);
@@ -179,14 +192,10 @@ int main() {
         return 1;
     }
 
-    auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
     auto window = std::make_shared<kit::ui::Window>();
-    auto view = player->view();
-    view->setFrame(window->bounds());
-    window->addSubview(view);
     kit::render::Painter painter;
-    player->setMovieSourceType(kit::MovieSourceType::Streaming);
-    player->setContentURL(url);
+    auto player = openPlayer(*window, url);
+    auto view = player->view();
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -216,23 +225,12 @@ int main() {
     double rssMost = rssBefore;
     int showed = 0;
     for (int i = 0; i < openings; ++i) {
-        auto p = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
-        auto v = p->view();
-        v->setFrame(window->bounds());
-        window->addSubview(v);
-        p->setMovieSourceType(kit::MovieSourceType::Streaming);
-        p->setContentURL(url);
+        auto p = openPlayer(*window, url);
         p->play();
-        const double deadline = wallNow() + 30;
-        bool shown = false;
-        while (!shown && wallNow() < deadline) {
-            loop.runUntil([&] { return painter.needsFrame(*window); }, 0.05);
-            painter.renderWindow(*window);
-            shown = p->isPreparedToPlay() && p->frameStatistics().shown > 0;
-        }
+        const bool shown = untilFirstPicture(*p, *window, painter, 30);
         showed += shown ? 1 : 0;
         rssMost = std::max(rssMost, residentMB());
-        v->removeFromSuperview();
+        p->view()->removeFromSuperview();
         p.reset();
         loop.runUntil([] { return false; }, 0); // what the closed player had posted
     }
