@@ -5,7 +5,10 @@
 // decoding alone costs. Then 100 players opened one after another in the same process, each
 // closed once its first picture is on screen, as a user going from MV to MV does.
 // Goals: no dropped frames, CPU at most 3x the decode floor (scaling and drawing on top of
-// decoding), peak RSS under 250 MB, also after the openings. The last line sums it up.
+// decoding), peak RSS under 250 MB, also after the openings. The last line sums it up. Beside
+// it, the first play of an MV: the longest of the catalogue, which a devserver with an empty
+// data folder has not made yet, from the player's first request to its first frame (goal:
+// under 3 s).
 //
 //   build/bench/bench/playback                                               # 60 s, 100 openings
 //   QELU_BENCH_SECONDS=10 QELU_BENCH_OPENINGS=10 build/bench/bench/playback  # a quick run
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +94,69 @@ double decodeFloor(const std::string& url, double length) {
     return cpuOf(usage);
 }
 
+// A streaming player of `url`, its view filling the window, as the app opens one.
+std::unique_ptr<kit::MoviePlayer> openPlayer(kit::ui::Window& window, const std::string& url) {
+    auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
+    auto view = player->view();
+    view->setFrame(window.bounds());
+    window.addSubview(view);
+    player->setMovieSourceType(kit::MovieSourceType::Streaming);
+    player->setContentURL(url);
+    return player;
+}
+
+// Draws the window as the desktop host does until the player's first picture is on screen.
+bool untilFirstPicture(const kit::MoviePlayer& player, kit::ui::Window& window, kit::render::Painter& painter,
+                       double limitSeconds) {
+    const double deadline = wallNow() + limitSeconds;
+    while (wallNow() < deadline) {
+        kit::RunLoop::main().runUntil([&] { return painter.needsFrame(window); }, 0.05);
+        painter.renderWindow(window);
+        if (player.isPreparedToPlay() && player.frameStatistics().shown > 0) return true;
+    }
+    return false;
+}
+
+// Prints how long a cold clip takes from the player's first request to its first frame.
+void printFirstPlay() {
+    std::error_code ec;
+    std::string folder = (std::filesystem::temp_directory_path() / "qelulyrio-first-play-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "first play: cannot make an empty data folder\n");
+        return;
+    }
+    devserver::Server server({.dataFolder = folder});
+    if (!server.start(0)) {
+        std::fprintf(stderr, "first play: the devserver did not start\n");
+        std::filesystem::remove_all(folder, ec);
+        return;
+    }
+    std::string flvid;
+    std::int64_t durationMs = 0;
+    server.withCatalogue([&](devserver::Catalogue& c) {
+        for (const auto& mv : c.mvs)
+            if (mv.durationMs > durationMs) durationMs = mv.durationMs, flvid = mv.flvid;
+    });
+    auto window = std::make_shared<kit::ui::Window>();
+    kit::render::Painter painter;
+    const double started = wallNow();
+    auto player = openPlayer(*window, server.baseUrl() + devserver::Catalogue::mediaPath(flvid, "wvga"));
+    player->play();
+    const bool shown = untilFirstPicture(*player, *window, painter, 120);
+    const double ms = (wallNow() - started) * 1000;
+    player->view()->removeFromSuperview();
+    player.reset();
+    server.stop();
+    std::filesystem::remove_all(folder, ec);
+    if (!shown) {
+        std::printf("first play: no frame within 120 s\n");
+        return;
+    }
+    std::printf("first play: %.0f ms to the first frame (a %lld:%02lld clip, goal < 3000 ms %s)\n", ms,
+                static_cast<long long>(durationMs / 60000), static_cast<long long>(durationMs / 1000 % 60),
+                ms < 3000 ? "met" : "missed");
+}
+
 } // namespace
 
 int main() {
@@ -98,6 +165,8 @@ int main() {
     auto& loop = kit::RunLoop::main();
     auto config = kit::Config::load(kit::Config::defaultPath());
     if (config) kit::Config::setCurrent(*config);
+    kit::MoviePlayer::setAudioOutput("null");
+    printFirstPlay();
 
     devserver::Server server;
     if (!server.start(0)) {
@@ -123,15 +192,10 @@ int main() {
         return 1;
     }
 
-    kit::MoviePlayer::setAudioOutput("null");
-    auto player = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
     auto window = std::make_shared<kit::ui::Window>();
-    auto view = player->view();
-    view->setFrame(window->bounds());
-    window->addSubview(view);
     kit::render::Painter painter;
-    player->setMovieSourceType(kit::MovieSourceType::Streaming);
-    player->setContentURL(url);
+    auto player = openPlayer(*window, url);
+    auto view = player->view();
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -161,23 +225,12 @@ int main() {
     double rssMost = rssBefore;
     int showed = 0;
     for (int i = 0; i < openings; ++i) {
-        auto p = std::make_unique<kit::MoviePlayer>(kit::MovieBackend::Mpv);
-        auto v = p->view();
-        v->setFrame(window->bounds());
-        window->addSubview(v);
-        p->setMovieSourceType(kit::MovieSourceType::Streaming);
-        p->setContentURL(url);
+        auto p = openPlayer(*window, url);
         p->play();
-        const double deadline = wallNow() + 30;
-        bool shown = false;
-        while (!shown && wallNow() < deadline) {
-            loop.runUntil([&] { return painter.needsFrame(*window); }, 0.05);
-            painter.renderWindow(*window);
-            shown = p->isPreparedToPlay() && p->frameStatistics().shown > 0;
-        }
+        const bool shown = untilFirstPicture(*p, *window, painter, 30);
         showed += shown ? 1 : 0;
         rssMost = std::max(rssMost, residentMB());
-        v->removeFromSuperview();
+        p->view()->removeFromSuperview();
         p.reset();
         loop.runUntil([] { return false; }, 0); // what the closed player had posted
     }

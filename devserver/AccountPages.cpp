@@ -147,7 +147,7 @@ public:
         // The partner forgives spaces around the account, not in the password.
         const std::string account(kit::text::trim(r.formValue("e").value_or("")));
         const std::string password = r.formValue("p").value_or("");
-        const std::string domain = kit::Config::current().text("site_domain");
+        const std::string domain = server_.settings().text("site_domain");
         if (r.formValue("d").value_or("") != domain || r.formValue("u").value_or("").rfind("json|", 0) != 0 ||
             r.formValue("captcha_type").value_or("") != kLoginCaptcha)
             return Reply::json(reply("-2", "参数错误"));
@@ -225,7 +225,7 @@ public:
         if ((tag != "qzone" && tag != "sina") || uid.empty() || !r.queryValue("client_info"))
             return Reply::json(reply("-2", "参数错误"));
         const std::string expected = kit::md5Hex(kit::md5Hex("name" + name + "tag" + tag + "uid" + uid) + "." +
-                                                 kit::Config::current().text("bind_token_text"));
+                                                 server_.settings().text("bind_token_text"));
         if (token != expected) return Reply::json(reply("-3", "token error"));
         Catalogue& c = server_.catalogue();
         const std::string key = tag + ":" + uid;

@@ -4,9 +4,11 @@
 // kept in a data folder, so later runs serve them at once.
 //
 // A clip shows the MV's title and its running time on a moving picture, with a short melody
-// of its own. Its length is the MV's duration. Every file of a quality and duration has the
-// same size, known before the file is made (the encoder stays under a bit-rate ceiling and the
-// file is padded up to it), so the address lookup answers sizes without waiting for ffmpeg.
+// of its own. Its length is the MV's duration. Only a few seconds are encoded; the rest is
+// those seconds copied, so the first request of a clip is answered within about a second.
+// Every file of a quality and duration has the same size, known before the file is made (the
+// encoder stays under a bit-rate ceiling and the file is padded up to it), so the address
+// lookup answers sizes without waiting for ffmpeg.
 //
 //   devserver::MediaLibrary library("/var/tmp/media");
 //   auto size = devserver::MediaLibrary::clipSize("wvga", 215000);
@@ -43,10 +45,10 @@ public:
     // quality or a duration that is not positive.
     [[nodiscard]] static std::optional<std::uint64_t> clipSize(std::string_view quality, std::int64_t durationMs);
 
-    // The path of the clip's file, made now when it is missing (seconds of real time for a long
-    // clip). Safe from any thread: one clip is made once even when many ask at the same time;
-    // other processes sharing the folder at worst make it again. nullopt (and *why) when it
-    // can't be made.
+    // The path of the clip's file, made now when it is missing (about a second of real time).
+    // Safe from any thread: one clip is made once even when many ask at the same time; other
+    // processes sharing the folder at worst make it again. nullopt (and *why) when it can't be
+    // made.
     [[nodiscard]] std::optional<std::string> clip(const ClipSpec& spec, std::string* why = nullptr);
     // Where the clip's file lives (made or not).
     [[nodiscard]] std::string pathFor(const ClipSpec& spec) const;

@@ -119,6 +119,7 @@ struct Server::Impl {
 
     Server& owner;
     ServerConfig config;
+    kit::Config settings;
     std::string signingText;
 
     httplib::Server http;
@@ -197,7 +198,8 @@ struct Server::Impl {
     }
 
     Impl(Server& s, ServerConfig c) : owner(s), config(std::move(c)), media(config.dataFolder) {
-        signingText = config.signingText ? *config.signingText : kit::Config::current().text("signing_text");
+        settings = config.settings ? *config.settings : kit::Config::current();
+        signingText = config.signingText ? *config.signingText : settings.text("signing_text");
         catalogue = Catalogue::generate(config.seed, config.catalogue);
     }
 
@@ -698,6 +700,10 @@ std::string Server::baseUrl() const {
 }
 const std::string& Server::signingText() const {
     return impl_->signingText;
+}
+
+const kit::Config& Server::settings() const {
+    return impl_->settings;
 }
 
 void Server::handle(std::string type, ApiHandler handler) {

@@ -15,6 +15,8 @@
 #include "devserver/Fault.h"
 #include "devserver/Http.h"
 
+#include "kit/base/Config.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +33,11 @@ class Server;
 struct ServerConfig {
     std::uint64_t seed = 1;
     std::string host = "127.0.0.1"; // loopback only: anything else is refused by start()
-    // The text requests are signed with; by default the "signing_text" of kit::Config::current().
+    // The build's settings the server answers by (keys, the site's domain, the newest build);
+    // by default a copy of kit::Config::current() taken when the server is made. Handlers read
+    // this copy, never the app's settings, which the app's thread may replace meanwhile.
+    std::optional<kit::Config> settings;
+    // The text requests are signed with; by default the "signing_text" of the settings.
     std::optional<std::string> signingText;
     CatalogueOptions catalogue;
     // Where media files are kept once made ("" : the temporary folder's
@@ -74,6 +80,8 @@ public:
     [[nodiscard]] int port() const;
     [[nodiscard]] std::string baseUrl() const; // "http://127.0.0.1:PORT"
     [[nodiscard]] const std::string& signingText() const;
+    // The settings the server answers by (ServerConfig::settings), fixed for its life.
+    [[nodiscard]] const kit::Config& settings() const;
 
     // Signed requests: the handler of a request name, on every signed path.
     void handle(std::string type, ApiHandler handler);

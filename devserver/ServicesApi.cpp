@@ -26,12 +26,12 @@ std::string decodedAgain(const std::string& once) {
     return twice ? *twice : once;
 }
 
-kit::Value newestVersion(const Catalogue& c) {
+kit::Value newestVersion(const Server& server, const Catalogue& c) {
     kit::Value v = kit::Dictionary{};
     if (const kit::Value* code = c.extra("app_version", "VersionCode"))
         v["VersionCode"] = *code;
-    else {
-        std::string build = kit::Config::current().text("bundle.build", "100");
+    else if (!c.extras.count("app_version")) {
+        std::string build = server.settings().text("bundle.build", "100");
         build.erase(std::remove(build.begin(), build.end(), '.'), build.end());
         v["VersionCode"] = build;
     }
@@ -49,10 +49,10 @@ kit::Value pushAnswer(int code, const char* message) {
     return reply;
 }
 
-Reply pushRegistration(const Request& r) {
+Reply pushRegistration(const Server& server, const Request& r) {
     if (r.queryValue("type") != "add_target" || !r.queryValue("target") || r.queryValue("target")->empty())
         return Reply::json(pushAnswer(1, "参数错误"));
-    if (r.queryValue("key") != kit::Config::current().text("push_key"))
+    if (r.queryValue("key") != server.settings().text("push_key"))
         return Reply::json(pushAnswer(5, "key错误"));
     return Reply::json(pushAnswer(0, "ok"));
 }
@@ -88,7 +88,7 @@ void installServicesApi(Server& server) {
 
     server.handle("get_version", [](const ApiRequest& r) {
         if (r.param("product") != "varoro_dud") return badParamsReply();
-        return okReply(newestVersion(r.server.catalogue()), 1);
+        return okReply(newestVersion(r.server, r.server.catalogue()), 1);
     });
 
     server.handle("check_mood", [](const ApiRequest& r) {
@@ -98,7 +98,7 @@ void installServicesApi(Server& server) {
         return okReply(kit::Dictionary{{"id", *id}, {"flvid", *flvid}}, 1);
     });
 
-    server.route("GET", kPushPath, pushRegistration);
+    server.route("GET", kPushPath, [&server](const Request& r) { return pushRegistration(server, r); });
 
     auto stat = [](const Request&) {
         return Reply::text(std::string(std::begin(kPixelGif), std::end(kPixelGif)), "image/gif");

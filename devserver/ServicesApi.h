@@ -9,8 +9,9 @@
 //
 // Sample data read from Catalogue::extras (tests may set it inside withCatalogue):
 //   "app_version": {"VersionCode": ..., "Descriptions": ...}
-//        the newest version of the app; when absent, the build of the settings in force with its
-//        dots removed (the app is up to date) and an empty description.
+//        the newest version of the app, answered as it stands (a code left out stays out); when
+//        absent, the build of the server's settings with its dots removed (the app is up to
+//        date) and an empty description.
 // The push registration answers {"error": {"code": 0, "msg": ...}}: code 1 when "type" is not
 // "add_target" or "target" is missing, code 5 for a key other than the build's "push_key".
 

@@ -62,7 +62,7 @@ public:
     explicit WeiboApi(Server& server) : server_(server), random_(server.catalogue().seed ^ kTokenTag) {}
 
     Reply accessToken(const Request& r) {
-        const auto& config = kit::Config::current();
+        const auto& config = server_.settings();
         for (const char* key : {"client_id", "client_secret", "grant_type", "redirect_uri", "code"})
             if (argument(r, key).value_or("").empty())
                 return refusal(r, kInvalidRequest, "invalid_request", std::string("miss ") + key);

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     }
     kit::Config::setCurrent(*config);
 
-    devserver::Server server({.seed = seed, .host = host, .dataFolder = dataFolder});
+    devserver::Server server({.seed = seed, .host = host, .settings = *config, .dataFolder = dataFolder});
     if (!server.start(port)) {
         std::cerr << "qelulyrio-devserver: cannot listen on " << host << ":" << port << "\n";
         return 1;

@@ -89,7 +89,7 @@ Environment::Environment(EnvironmentOptions options) : reachability_(options.rea
 
     if (options.startServer) {
         server_ = std::make_unique<devserver::Server>(
-            devserver::ServerConfig{.seed = options.seed, .signingText = config.text("signing_text")});
+            devserver::ServerConfig{.seed = options.seed, .settings = config});
         if (server_->start(0))
             config.setAllHosts(server_->baseUrl());
         else

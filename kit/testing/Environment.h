@@ -12,6 +12,8 @@
 
 #include "devserver/Server.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/RunLoop.h"
 
@@ -64,16 +66,17 @@ public:
     // fast machine and a busy one.
     void settle();
     // Turns the loop (waiting for answers from other threads, such as the devserver's)
-    // until pred holds or realSecondsLimit of wall time has gone. The clock stands still.
-    bool runUntil(const std::function<bool()>& pred, double realSecondsLimit = 5.0);
+    // until pred holds or realSecondsLimit of wall time has gone (by default only a hang). The
+    // clock stands still.
+    bool runUntil(const std::function<bool()>& pred, double realSecondsLimit = kHangSeconds);
     // Turns the loop until every transfer in flight has landed, but for those the devserver holds
     // back on purpose (holdAnswers, a delay or slow-body fault); realSecondsLimit only guards
     // against a hang.
     // The clock stands still. Before the clock moves, the environment does this by itself, so a
     // test sees the network as if it answered at once, on a fast machine or a busy one.
-    bool settleNetwork(double realSecondsLimit = 30.0);
+    bool settleNetwork(double realSecondsLimit = kHangSeconds);
     // The same, after the devserver's holds have run out: every answer on its way has landed.
-    bool drainNetwork(double realSecondsLimit = 30.0);
+    bool drainNetwork(double realSecondsLimit = kHangSeconds);
 
     // HOOK(kit/net): the transfers in flight, for settleNetwork. Whoever links the network
     // layer installs it once, e.g.

@@ -4,9 +4,13 @@
 #include "devserver/MediaLibrary.h"
 #include "devserver/Server.h"
 
+#include "kit/base/Config.h"
 #include "kit/base/Crypto.h"
 #include "kit/base/Json.h"
 #include "kit/base/Url.h"
+
+#include "tests/support/Mp4Boxes.h"
+#include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -16,7 +20,9 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,7 +86,7 @@ protected:
             return devserver::okReply(c.videosJson(list, server.baseUrl()));
         });
         ASSERT_TRUE(server.start(0));
-        client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        client = kit_test::testClient(server.port());
     }
 
     httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
@@ -349,8 +355,35 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// What a player learns from a clip's index: its running time, its video samples with the
+// (1-based) ones it can start decoding at, and how many runs of equal frame lengths they make.
+struct ClipIndex {
+    double seconds = 0;
+    std::uint32_t videoSamples = 0;
+    std::vector<std::uint32_t> keyframes;
+    std::uint32_t frameLengthRuns = 0;
+};
+
+ClipIndex indexOf(std::string_view clip) {
+    using namespace test_support::mp4;
+    ClipIndex index;
+    const std::string_view moov = box(clip, {"moov"});
+    const std::string_view mvhd = box(moov, {"mvhd"});
+    if (const std::uint32_t scale = bigEndian32(mvhd, 12)) index.seconds = double(bigEndian32(mvhd, 16)) / scale;
+    for (std::string_view trak : boxes(moov, "trak")) {
+        if (box(trak, {"mdia", "hdlr"}).substr(8, 4) != "vide") continue;
+        const std::string_view stbl = box(trak, {"mdia", "minf", "stbl"});
+        index.videoSamples = bigEndian32(box(stbl, {"stsz"}), 8);
+        index.frameLengthRuns = bigEndian32(box(stbl, {"stts"}), 4);
+        const std::string_view stss = box(stbl, {"stss"});
+        for (std::uint32_t i = 0; i < bigEndian32(stss, 4); ++i)
+            index.keyframes.push_back(bigEndian32(stss, 8 + 4 * std::size_t(i)));
+    }
+    return index;
+}
+
 TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
-    const std::string flvid = shortMV(server);
+    const std::string flvid = shortMV(server, 9500);
     auto lookup = get("/mobile/" + flvid + "/?src=3gapi");
     ASSERT_TRUE(lookup);
     const kit::Value reply = parse(lookup->body);
@@ -367,10 +400,20 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
         const std::string bytes = fileBytes(*path);
         EXPECT_EQ(std::int64_t(bytes.size()), promised) << quality;
         EXPECT_EQ(bytes.substr(4, 4), "ftyp") << quality;
-        // The index comes first, so a player can start before the end has arrived.
+        // The index comes first, so a player can start before the end has arrived, and the
+        // media data last, so a player reading the boxes never seeks to the end first.
         EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << quality;
+        EXPECT_EQ(test_support::mp4::lastBoxType(bytes), "mdat") << quality;
+        EXPECT_LE(test_support::mp4::sampleSpan(bytes).end, bytes.size()) << quality;
         EXPECT_NE(bytes.find("avc1"), std::string::npos) << quality;
         EXPECT_NE(bytes.find("mp4a"), std::string::npos) << quality;
+        // The MV's own running time at one steady frame rate, and a keyframe every two seconds
+        // from the first frame on, so a player starts or switches quality on a whole picture.
+        const ClipIndex index = indexOf(bytes);
+        EXPECT_NEAR(index.seconds, 9.5, 0.1) << quality;
+        EXPECT_EQ(index.videoSamples, 114u) << quality;
+        EXPECT_EQ(index.frameLengthRuns, 1u) << quality;
+        EXPECT_EQ(index.keyframes, (std::vector<std::uint32_t>{1, 25, 49, 73, 97})) << quality;
         // x264 records its settings in the stream: block edges are smoothed (without it, moving
         // things smear into blocks).
         EXPECT_NE(bytes.find("deblock=1"), std::string::npos) << quality;
@@ -466,7 +509,7 @@ TEST_F(DevserverTest, AHeldBodyStopsAtEachPointUntilItsRelease) {
     // Waits for the bytes to reach `count`; the limit only guards against a hang.
     auto reaches = [&](std::size_t count) {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(60), [&] { return received >= count; }) &&
+        return arrived.wait_for(lock, kit::testing::hangLimit(), [&] { return received >= count; }) &&
                received == count;
     };
     EXPECT_TRUE(reaches(5000));
@@ -476,6 +519,33 @@ TEST_F(DevserverTest, AHeldBodyStopsAtEachPointUntilItsRelease) {
     server.releaseAnswers();
     reader.join();
     EXPECT_EQ(received, size);
+}
+
+// The app replaces or changes its settings on its own thread while the server answers on its
+// threads: the server keeps the copy it was made with.
+TEST(DevserverSettings, StayAsTheServerWasMadeWithWhileTheAppsChange) {
+    const kit::Config appSettings = kit::Config::current();
+    kit::Config made = appSettings;
+    made.root()["push_key"] = "key-when-made";
+    kit::Config::setCurrent(made);
+    devserver::Server server;
+    ASSERT_TRUE(server.start(0));
+    kit::Config replaced = made;
+    replaced.root()["push_key"] = "key-replaced";
+    kit::Config::setCurrent(replaced);
+    auto client = kit_test::testClient(server.port());
+    auto code = [&](const char* key) {
+        auto res = client->Get(std::string("/api/api.mqtt.php?type=add_target&target=t1&key=") + key);
+        const kit::Value reply = res ? parse(res->body) : kit::Value();
+        const kit::Value* error = reply.find("error");
+        const kit::Value* c = error ? error->find("code") : nullptr;
+        return c ? c->integer().value_or(-1) : -1;
+    };
+    const int whenMade = code("key-when-made"), afterReplacing = code("key-replaced");
+    kit::Config::setCurrent(appSettings);
+    EXPECT_EQ(whenMade, 0);
+    EXPECT_EQ(afterReplacing, 5);
+    EXPECT_EQ(server.settings().text("push_key"), "key-when-made");
 }
 
 TEST_F(DevserverTest, PicturesAreDrawnPngs) {

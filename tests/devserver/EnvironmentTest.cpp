@@ -10,6 +10,8 @@
 #include "kit/storage/Keychain.h"
 #include "kit/storage/UserDefaults.h"
 
+#include "tests/support/TestClient.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -79,8 +81,8 @@ TEST(Environment, EveryHostPointsAtTheInProcessDevserver) {
         devserver::signedTarget("/api/api.client_public.php", params, {}, config.text("signing_text"));
     std::optional<std::string> body;
     std::thread worker([&, port = env.server().port()] {
-        httplib::Client client("127.0.0.1", port);
-        auto res = client.Get(target);
+        auto client = kit_test::testClient(port);
+        auto res = client->Get(target);
         std::string text = res ? res->body : "";
         kit::RunLoop::main().postFromAnyThread([&body, text] { body = text; });
     });

@@ -4,6 +4,8 @@
 #include "devserver/LargeFile.h"
 #include "devserver/Server.h"
 
+#include "tests/support/TestClient.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -13,7 +15,7 @@ class LargeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(0));
-        client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        client = kit_test::testClient(server.port());
     }
     static std::string expected(std::uint64_t offset, std::size_t length) {
         std::string out;

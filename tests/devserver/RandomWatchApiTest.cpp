@@ -3,6 +3,8 @@
 
 #include "kit/base/Json.h"
 
+#include "tests/support/TestClient.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -16,7 +18,7 @@ class RandomWatchApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(0));
-        client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        client = kit_test::testClient(server.port());
         const auto& user = server.catalogue().users.at(0);
         userId = user.userid;
         userHex = user.userHex;

@@ -7,6 +7,8 @@
 #include "kit/base/Config.h"
 #include "kit/base/Json.h"
 
+#include "tests/support/TestClient.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -27,7 +29,7 @@ class WeiboApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(0));
-        client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        client = kit_test::testClient(server.port());
     }
     httplib::Result tokenRequest(const std::string& secret) {
         const auto& config = kit::Config::current();

@@ -31,7 +31,7 @@ protected:
     void TearDown() override { env_.reset(); }
 
     // Turns the loop (really waiting for other threads' posts) until pred holds.
-    bool until(const std::function<bool()>& pred) { return loop_->runUntil(pred, 10.0); }
+    bool until(const std::function<bool()>& pred) { return loop_->runUntil(pred, kit::testing::kHangSeconds); }
 
     std::shared_ptr<kit::ManualClock> clock_;
     std::shared_ptr<kit::RunLoop> loop_;

@@ -77,24 +77,35 @@ protected:
     }
 
     // Waits for the dump to show `what`; fails the test with the last dump when it never does.
-    Dump expect(const std::function<bool(const Dump&)>& pred, const std::string& what, double limit = 60) {
+    Dump expect(const std::function<bool(const Dump&)>& pred, const std::string& what,
+                double limit = kit::testing::kHangSeconds) {
         auto seen = session->until(pred, limit);
         EXPECT_TRUE(seen.ok) << what << "\n" << seen.dump.text;
         return std::move(seen.dump);
     }
 
-    // From the home page into the player of its first big tile, until the MV plays.
-    void openFromHome() {
-        auto home = expect([](const Dump& d) { return d.findClass("MVItemView") && !Player(d).up(); },
-                           "the home page with its tiles");
-        const DumpNode* tile = home.root ? home.root->find([](const DumpNode& n) {
-            return n.cls == "MVItemView" && n.visible() && n.absX >= 0 && n.absX + n.w <= 1024 &&
-                   n.absY >= 0 && n.absY + n.h <= kScreenHeight;
+    // A tile wholly on screen and standing still, outside the carousel (which pages by itself,
+    // so a click may land while it slides).
+    static const DumpNode* tileToOpen(const Dump& d) {
+        return d.root ? d.root->find([](const DumpNode& n) {
+            if (n.cls != "MVItemView" || !n.visible() || !n.still() || n.absX < 0 || n.absX + n.w > 1024 ||
+                n.absY < 0 || n.absY + n.h > kScreenHeight)
+                return false;
+            for (const DumpNode* p = n.parent; p; p = p->parent)
+                if (p->cls == "FocusScrollView") return false;
+            return true;
         })
-                                         : nullptr;
+                      : nullptr;
+    }
+
+    // From the home page into the player of one of its tiles, until the MV plays.
+    void openFromHome() {
+        auto home = expect([](const Dump& d) { return tileToOpen(d) && !Player(d).up(); },
+                           "the home page with its tiles");
+        const DumpNode* tile = tileToOpen(home);
         ASSERT_TRUE(tile) << home.text;
         session->click(tile->midX(), tile->midY());
-        expect(playing, "the player playing its MV", 180);
+        expect(playing, "the player playing its MV");
     }
 
     // The panels up and still (a touch on the picture brings them when they are hidden).
@@ -108,7 +119,7 @@ protected:
     // A quick click on the button whose picture starts with `prefix`, which must be visible,
     // enabled and still; then waits for its effect.
     Dump clickButton(const std::string& prefix, const std::function<bool(const Dump&)>& effect,
-                     const std::string& what, double limit = 30) {
+                     const std::string& what, double limit = kit::testing::kHangSeconds) {
         auto d = session->dump();
         Player p(d);
         const DumpNode* b = p.root ? p.root->button(prefix) : nullptr;
@@ -138,7 +149,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
 
     // The panels hide by themselves, in the tree and on the screen.
     expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); },
-           "the panels hidden after 5 s", 30);
+           "the panels hidden after 5 s");
     EXPECT_TRUE(session->untilScreen([](const Screen& s) {
         return !topPanelDrawn(s) && !controlPanelDrawn(s);
     })) << "the panels are still drawn while the tree holds them hidden";
@@ -202,7 +213,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
         const std::string title = titleOf(session->dump());
         clickButton(
             "movie_btn_next_normal", [title](const Dump& d) { return titleOf(d) != title; }, "next");
-        expect(playing, "the next MV playing", 180);
+        expect(playing, "the next MV playing");
     }
 
     // The share panel pauses the MV; its button again closes it and the MV plays on.
@@ -212,8 +223,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
     clickButton("btn_share_", movieIs("playing"), "share panel closed");
 
     // After the panels hid by themselves and came back, a button still takes its click.
-    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden again",
-           30);
+    expect([](const Dump& d) { return Player(d).hidden() && Player(d).still(); }, "the panels hidden again");
     panelsUp();
     clickButton("movie_btn_suspend", movieIs("paused"), "pause after the hide");
     panelsUp();
@@ -241,14 +251,14 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
             if (c->cls == "ImageView" && c->image.rfind("progressbar_btn", 0) == 0) thumbX = c->midX();
         session->drag(thumbX, y, slider->absX + slider->w * 0.7, y);
         expect([before](const Dump& d) { return std::abs(Player(d).movieTime() - before) > 10; },
-               "the drag seeks", 60);
+               "the drag seeks");
     }
     panelsUp();
-    clickButton("movie_btn_play", movieIs("playing"), "play after a seek while paused", 60);
+    clickButton("movie_btn_play", movieIs("playing"), "play after a seek while paused");
     {
         const double at = Player(session->dump()).movieTime();
         expect([at](const Dump& d) { return Player(d).movieTime() > at + 0.5; },
-               "the MV moves on after the seek", 60);
+               "the MV moves on after the seek");
     }
 
     // Back to the page, and in again.
@@ -261,7 +271,7 @@ TEST_F(PlayerWindowTest, EveryButtonTakesAQuickClickAndThePanelsHideOnScreenAsIn
 
     // The window manager closes the window while the MV plays: the app ends by itself, cleanly.
     ASSERT_TRUE(session->closeWindow());
-    EXPECT_EQ(session->waitForExit(60), 0);
+    EXPECT_EQ(session->waitForExit(), 0);
 }
 
 } // namespace

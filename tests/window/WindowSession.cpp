@@ -299,7 +299,7 @@ bool WindowSession::startXvfb() {
         if (pid > 0) {
             pollfd p{ready[0], POLLIN, 0};
             char buf[32];
-            while (said.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
+            while (said.find('\n') == std::string::npos && ::poll(&p, 1, int(kit::testing::kHangSeconds * 1000)) > 0) {
                 const ssize_t got = ::read(ready[0], buf, sizeof buf);
                 if (got <= 0) break;
                 said.append(buf, std::size_t(got));
@@ -345,8 +345,13 @@ bool WindowSession::launch() {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
     const int err = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Xvfb has no GPU: SDL would draw through mesa's software GL, which it loads and unloads
+    // again, leaving allocations the sanitizer build reports from a library it can no longer
+    // name. SDL's own software drawing shows the same frames.
     appPid_ = spawn({QELU_APP_BINARY, "--home", home_, "--config", config_, "--script", "-"}, in[0], out[1],
-                    err, {"DISPLAY=:" + std::to_string(display_)});
+                    err,
+                    {"DISPLAY=:" + std::to_string(display_), "SDL_RENDER_DRIVER=software",
+                     "SDL_FRAMEBUFFER_ACCELERATION=0"});
     ::close(in[0]);
     ::close(out[1]);
     ::close(err);
@@ -393,7 +398,7 @@ Dump WindowSession::dump() {
     send("dump");
     send("echo " + mark);
     std::string text;
-    while (auto line = readLine(60)) {
+    while (auto line = readLine(kit::testing::kHangSeconds)) {
         if (*line == mark) return parseDump(text);
         text += *line + "\n";
     }

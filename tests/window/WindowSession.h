@@ -7,6 +7,8 @@
 
 #include "devserver/Server.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -89,7 +91,7 @@ public:
         bool ok = false;
         Dump dump;
     };
-    Seen until(const std::function<bool(const Dump&)>& pred, double limitSeconds = 60);
+    Seen until(const std::function<bool(const Dump&)>& pred, double limitSeconds = kit::testing::kHangSeconds);
 
     // Real X input: a click is a press and a release sent together (as `xdotool click 1`).
     void click(double x, double y);
@@ -98,10 +100,10 @@ public:
     bool closeWindow();
     [[nodiscard]] Screen screen();
     // Screens until `pred` holds for what X shows.
-    bool untilScreen(const std::function<bool(const Screen&)>& pred, double limitSeconds = 30);
+    bool untilScreen(const std::function<bool(const Screen&)>& pred, double limitSeconds = kit::testing::kHangSeconds);
 
     // Waits for the app to end by itself; its exit status (or -1 when it was killed or hung).
-    int waitForExit(double limitSeconds = 60);
+    int waitForExit(double limitSeconds = kit::testing::kHangSeconds);
     [[nodiscard]] bool running() const;
     // The app's standard error so far.
     [[nodiscard]] std::string log() const;

@@ -13,6 +13,10 @@
 #include "kit/base/FileIO.h"
 #include "kit/base/Url.h"
 
+#include "kit/testing/HangLimit.h"
+
+#include "tests/support/Mp4Boxes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,7 +29,7 @@ namespace {
 using kit::MovieBackend;
 using kit::MoviePlayer;
 
-constexpr double kRealLimit = 60; // seconds of wall time any one wait may take, at most
+constexpr double kRealLimit = kit::testing::kHangSeconds; // wall time any one wait may take, at most
 // A dead connection is given up after this much kit clock time without bytes: shortened from the
 // players' 30 s so a case takes a moment, and still far more than mpv takes to open a stream of
 // the devserver on a busy machine.
@@ -55,23 +59,15 @@ public:
     }
     [[nodiscard]] const std::string& clipPath() const { return path_; }
     // The byte of the clip where the backend finds that fraction of its running time: mpv reads
-    // the media data (the "mdat" box, evenly filled over time), the simulation the whole file.
+    // the samples (evenly spread over time in the media data), the simulation the whole file.
     [[nodiscard]] std::uint64_t byteAtPlaybackFraction(double fraction) const {
         const auto size = std::filesystem::file_size(file_);
         if (backend == MovieBackend::Simulated) return std::uint64_t(double(size) * fraction);
-        const auto bytes = kit::readFile(file_).value_or(kit::Data{});
-        for (std::size_t at = 0; at + 8 <= bytes.size();) {
-            std::uint64_t box = 0;
-            for (std::size_t i = 0; i < 4; ++i)
-                box = box << 8 | bytes[at + i];
-            const std::string type(bytes.begin() + std::ptrdiff_t(at + 4),
-                                   bytes.begin() + std::ptrdiff_t(at + 8));
-            if (box < 8) break; // the clips' boxes carry their 32-bit sizes
-            if (type == "mdat") return at + 8 + std::uint64_t(double(box - 8) * fraction);
-            at += std::size_t(box);
-        }
-        ADD_FAILURE() << "no media data in " << file_;
-        return 0;
+        const auto data = kit::readFile(file_).value_or(kit::Data{});
+        const auto span = test_support::mp4::sampleSpan(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        EXPECT_LT(span.begin, span.end) << "no samples in " << file_;
+        return span.begin + std::uint64_t(double(span.end - span.begin) * fraction);
     }
     [[nodiscard]] const std::string& clipFile() const { return file_; }
     // A downloaded file whose bytes were replaced: no MP4 at all.
@@ -189,12 +185,12 @@ const std::vector<Case>& cases() {
          [](Contract& t) {
              const std::string url = t.clip(1, 12);
              // The stream stops at about 3.6 and 7 of its 12 seconds until the case lets it go on.
-             // The first answer goes out whole: both backends read the header there (mpv the
-             // file's end too).
+             // The simulation reads the header with an answer of its own, which goes out whole;
+             // mpv reads on from the header into the media data.
              t.server().setFaultForPath(
                  t.clipPath(),
                  devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3), t.byteAtPlaybackFraction(0.6)})
-                     .after(1));
+                     .after(t.backend == MovieBackend::Simulated ? 1 : 0));
              t.open(url);
              t.player->play();
              // Paused while it buffers, as the app's engine waits for play-through.

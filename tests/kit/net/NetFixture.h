@@ -7,6 +7,8 @@
 #include "kit/base/Shared.h"
 #include "kit/net/HttpEngine.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -192,7 +194,7 @@ private:
     }
     void waitGate() {
         std::unique_lock g(gateMutex_);
-        gateCv_.wait_for(g, std::chrono::seconds(20), [&] { return gateOpen_ || releases_ > 0; });
+        gateCv_.wait_for(g, kit::testing::hangLimit(), [&] { return gateOpen_ || releases_ > 0; });
         if (releases_ > 0) --releases_;
     }
     void serveFile(const httplib::Request& req, httplib::Response& res) {
@@ -242,7 +244,7 @@ protected:
     // Waits, without turning the loop, until every transfer's answer is queued on the loop (the
     // engine counts a transfer done only after posting it): answered, not yet delivered.
     static bool untilAnsweredUndelivered() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + kit::testing::hangLimit();
         while (kit::HttpEngine::shared()->activeTransferCount() > 0) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

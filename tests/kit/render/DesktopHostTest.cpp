@@ -9,8 +9,11 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,7 +124,8 @@ TEST_F(DesktopHostTest, MouseTapsKeysTypeAndEscapeIsTheHomeButton) {
 // that have long moved away.
 TEST_F(DesktopHostTest, AFrameDrawnForAPictureStillReachesTheScreen) {
     auto untilPresented = [&](std::uint64_t after) {
-        for (int turns = 0; turns < 200 && host->framesPresented() <= after; ++turns)
+        const auto deadline = std::chrono::steady_clock::now() + kit::testing::hangLimit();
+        while (host->framesPresented() <= after && std::chrono::steady_clock::now() < deadline)
             host->pass(0.01);
         return host->framesPresented() > after;
     };

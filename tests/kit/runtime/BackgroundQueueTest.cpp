@@ -2,6 +2,8 @@
 
 #include "kit/runtime/RunLoop.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,7 +28,7 @@ TEST(BackgroundQueue, TasksRunInOrderAndResultsArriveOnTheLoop) {
                         });
         queue.asyncResult<std::string>([] { return std::string("result"); },
                                        [&](std::string s) { done.push_back(s == "result" ? 100 : -1); });
-        EXPECT_TRUE(loop->runUntil([&] { return done.size() == 21; }, 10));
+        EXPECT_TRUE(loop->runUntil([&] { return done.size() == 21; }, kit::testing::kHangSeconds));
     }
     std::vector<int> expected;
     for (int i = 0; i < 20; ++i)

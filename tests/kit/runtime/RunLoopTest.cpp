@@ -1,5 +1,7 @@
 #include "kit/runtime/RunLoop.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -48,7 +50,7 @@ TEST(RunLoop, CrossThreadPostsArriveOnTheLoop) {
     auto loop = manualLoop();
     std::thread::id seen;
     std::thread worker([&] { loop->postFromAnyThread([&] { seen = std::this_thread::get_id(); }); });
-    EXPECT_TRUE(loop->runUntil([&] { return seen != std::thread::id(); }, 5));
+    EXPECT_TRUE(loop->runUntil([&] { return seen != std::thread::id(); }, kit::testing::kHangSeconds));
     worker.join();
     EXPECT_EQ(seen, std::this_thread::get_id());
 }

@@ -1,5 +1,7 @@
 #include "tests/support/UiTestSupport.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -175,7 +177,7 @@ TEST_F(InputAndOverlayTest, WebViewShowsAFetchedPagesTextAndLinksAndRunsNoScript
         return kit::RunLoop::main().runUntil(
             [&] { return std::count_if(log->events.begin(), log->events.end(),
                                        [](const std::string& e) { return e.rfind("finish", 0) == 0; }) >= long(n); },
-            10.0);
+            kit::testing::kHangSeconds);
     };
     ASSERT_TRUE(finished(1));
     EXPECT_EQ(log->events.at(1), "start");

@@ -13,6 +13,8 @@
 #include "tests/src/protocol/SpineFixture.h"
 #include "tests/support/Watchdog.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include "kit/base/Crypto.h"
 #include "kit/base/FileIO.h"
 #include "kit/base/Json.h"
@@ -327,9 +329,9 @@ TEST_P(HostileStoreFilesTest, TheLaunchFinishesWithTheStoreEmptyAndNothingOutsid
 
     std::string seen;
     {
-        // Under the suite's own time-out (120 s), so a hang is told by name.
-        test_support::Watchdog watchdog(
-            "the launch over a " + nameOf(what) + " in place of the " + store.name, std::chrono::seconds(90));
+        // Under the test process's own time-out, so a hang is told by name.
+        test_support::Watchdog watchdog("the launch over a " + nameOf(what) + " in place of the " + store.name,
+                                        kit::testing::hangLimit());
         auto delegate = qelu::AppDelegate::install();
         kit::Application::shared().fireDidFinishLaunching();
         env_->settle();

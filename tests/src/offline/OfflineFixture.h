@@ -127,7 +127,7 @@ protected:
         env_->advance(1);
     }
     // A download's clip is made on its first request: seconds of real time on a busy machine.
-    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred, 30.0); }
+    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred); }
     bool untilState(const std::string& flvid, DownloadState s) {
         return until([&] { return state(flvid) == s; });
     }

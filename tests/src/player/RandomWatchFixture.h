@@ -15,6 +15,8 @@
 #include "kit/ui/TouchDriver.h"
 #include "kit/ui/Window.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -76,7 +78,8 @@ protected:
     // Lets in the answers of every request the page has out, and what they set off on the main
     // loop (for checks that nothing more happens).
     bool settleAnswers() {
-        const bool done = loop_->runUntil([&] { return page_->protocolTools()->pendingRequestCount() == 0; });
+        const bool done = loop_->runUntil([&] { return page_->protocolTools()->pendingRequestCount() == 0; },
+                                          kit::testing::kHangSeconds);
         loop_->settle();
         return done;
     }

@@ -11,6 +11,8 @@
 #include "kit/render/Painter.h"
 #include "kit/ui/View.h"
 
+#include "kit/testing/HangLimit.h"
+
 #include <chrono>
 #include <filesystem>
 
@@ -36,7 +38,7 @@ protected:
     // The movie plays on mpv's threads in real time: the kit clock follows real time here, 50 ms
     // at a time, with a generous real-time limit only as a guard.
     bool untilReal(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + kit::testing::hangLimit();
         while (std::chrono::steady_clock::now() < deadline) {
             if (env_->runUntil(pred, 0.05)) return true;
             env_->advance(0.05);

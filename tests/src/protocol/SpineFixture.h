@@ -27,7 +27,7 @@ protected:
     void TearDown() override { env_.reset(); }
 
     // Turns the loop, waiting for the network worker's answers, until pred holds.
-    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred, 30.0); }
+    bool until(const std::function<bool()>& pred) { return env_->runUntil(pred); }
     void setReachability(int status) { env_->setReachability(status); }
 
     std::optional<kit::testing::Environment> env_;

@@ -73,7 +73,7 @@ protected:
             [&](devserver::Catalogue& c) { c.extras["songlists"][user] = described; });
         auto store = qelu::SongListManager::sharedInstance();
         store->doGetAllSongList();
-        ASSERT_TRUE(env->runUntil([&] { return store->pendingCount("get_song_list") == 0; }, 30.0));
+        ASSERT_TRUE(env->runUntil([&] { return store->pendingCount("get_song_list") == 0; }));
         lists = store->songlists();
         ASSERT_EQ(lists.size(), names.size());
     }

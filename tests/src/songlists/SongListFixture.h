@@ -106,7 +106,7 @@ protected:
     // Every request answered and its answer handled.
     bool idle() {
         return kit::testing::untilIdle(
-            *env_, [this](const std::function<bool()>& pred) { return env_->runUntil(pred, 30.0); });
+            *env_, [this](const std::function<bool()>& pred) { return env_->runUntil(pred); });
     }
     // The signed-in user's lists, loaded into the store.
     void loadLists() {
