@@ -320,10 +320,12 @@ const std::vector<Case>& cases() {
              // engine waits for play-through, which never comes: the player gives up either way.
              for (bool waitsForPlayThrough : {false, true}) {
                  SCOPED_TRACE(waitsForPlayThrough ? "waits for play-through" : "plays");
-                 // The first answer goes out whole (both backends read the header there); the
-                 // stream then stops at about 3.6 of its 12 seconds, and no more bytes come.
+                 // The stream stops at about 3.6 of its 12 seconds, and no more bytes come. The
+                 // simulation reads the header with an answer of its own, which goes out whole;
+                 // mpv reads on from the header into the media data.
                  t.server().setFaultForPath(
-                     t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)}).after(1));
+                     t.clipPath(), devserver::Fault::holdBodyAt({t.byteAtPlaybackFraction(0.3)})
+                                       .after(t.backend == MovieBackend::Simulated ? 1 : 0));
                  t.events.clear();
                  t.open(url);
                  t.player->play();
