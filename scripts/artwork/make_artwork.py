@@ -393,7 +393,7 @@ ARTWORK = [
                   ("more_icon_%s_pressed" % name, 80, 80, "tab", {"text": text, "glyph": glyph,
                                                                   "selected": True}))],
     ("more_icon_updates_normal", 80, 80, "tab", {"text": "更新", "glyph": "refresh"}),
-    ("sleep_guide", 912, 592, "coach", {"spot": (456, 346, 110), "arrow": "tap",
+    ("sleep_guide", 912, 592, "coach", {"spot": (456, 320, 110), "arrow": "tap",
                                         "text": "选好时长，点“开始计时”，到时自动停止播放"}),
     ("avatar", 120, 120, "avatar", {}),
     ("icon_renren_on", 64, 64, "service", {"text": "人人", "color": "#1D62B8"}),
