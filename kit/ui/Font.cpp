@@ -204,6 +204,15 @@ double Font::lineHeight() const {
 double Font::ascender() const { return metricsOf(*this).ascent; }
 double Font::descender() const { return -metricsOf(*this).descent; }
 
+Rect inkRectOfText(std::string_view text, const Font& font) {
+    if (text.empty()) return {};
+    auto layout = makeLayout(text, font);
+    PangoRectangle ink;
+    pango_layout_get_extents(layout.get(), &ink, nullptr);
+    return {double(ink.x) / PANGO_SCALE, double(ink.y) / PANGO_SCALE, double(ink.width) / PANGO_SCALE,
+            double(ink.height) / PANGO_SCALE};
+}
+
 Size sizeOfText(std::string_view text, const Font& font) {
     if (text.empty()) return {0, 0};
     return {std::ceil(singleLineWidth(text, font)), std::ceil(font.lineHeight())};

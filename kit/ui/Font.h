@@ -71,6 +71,10 @@ struct TextLayout {
 
 // Size of a single line of text (no wrapping).
 [[nodiscard]] Size sizeOfText(std::string_view text, const Font& font);
+// Where the glyphs of a single line actually put ink, relative to the top-left of the line as
+// a graphics context draws it; empty for empty text. A font's line box carries its own leading
+// above and below: a line centred in a box shorter than that box is centred by its ink.
+[[nodiscard]] Rect inkRectOfText(std::string_view text, const Font& font);
 // Size of text wrapped within `constraint` (width limits lines; height limits how many fit).
 [[nodiscard]] Size sizeOfText(std::string_view text, const Font& font, Size constraint,
                               LineBreakMode mode = LineBreakMode::WordWrap);

@@ -380,7 +380,7 @@ ARTWORK = [
     # Home-page guide: three hints over the home page, each with the spot it points at.
     ("nav1", 1024, 768, "coach", {"spot": (512, 260, 250), "arrow": "swipe",
                                   "text": "左右滑动，切换推荐、排行榜、分类和随便看看"}),
-    ("nav2", 1024, 768, "coach", {"spot": (960, 700, 60), "arrow": "tap",
+    ("nav2", 1024, 768, "coach", {"spot": (42, 362, 54), "arrow": "tap",
                                   "text": "点这里打开菜单：搜索、我的歌单、离线缓存和设置"}),
     ("nav3", 1024, 768, "coach", {"spot": (330, 330, 150), "arrow": "drag",
                                   "text": "按住一个MV拖到歌单上，就收藏好了"}),
@@ -393,7 +393,7 @@ ARTWORK = [
                   ("more_icon_%s_pressed" % name, 80, 80, "tab", {"text": text, "glyph": glyph,
                                                                   "selected": True}))],
     ("more_icon_updates_normal", 80, 80, "tab", {"text": "更新", "glyph": "refresh"}),
-    ("sleep_guide", 912, 592, "coach", {"spot": (456, 346, 110), "arrow": "tap",
+    ("sleep_guide", 912, 592, "coach", {"spot": (456, 320, 110), "arrow": "tap",
                                         "text": "选好时长，点“开始计时”，到时自动停止播放"}),
     ("avatar", 120, 120, "avatar", {}),
     ("icon_renren_on", 64, 64, "service", {"text": "人人", "color": "#1D62B8"}),
@@ -1039,12 +1039,15 @@ def style_cover(ctx, w, h, opts):
             ctx.set_source_rgba(0.91, 0.27, 0.36, alpha if (row + col) % 3 == 0 else alpha * 0.5)
             ctx.fill()
 def style_shelf(ctx, w, h, opts):
-    """The song-list popup's shelf: a dark band with a rounded top and a warm edge."""
+    """The song-list popup's shelf: an opaque dark card with rounded corners and a warm edge.
+    It stops 22 points above the popup's bottom: in the player the popup's bottom edge lies that
+    far inside the control bar, whose time labels stay in sight under it."""
     top = 10.0
-    rounded_rect(ctx, 4, top, w - 8, h - top + 12, 14)
-    gradient = cairo.LinearGradient(0, top, 0, h)
-    gradient.add_color_stop_rgba(0, 0.17, 0.18, 0.21, 0.96)
-    gradient.add_color_stop_rgba(1, 0.09, 0.10, 0.12, 0.96)
+    bottom = h - 22.0
+    rounded_rect(ctx, 4, top, w - 8, bottom - top, 14)
+    gradient = cairo.LinearGradient(0, top, 0, bottom)
+    gradient.add_color_stop_rgb(0, 0.17, 0.18, 0.21)
+    gradient.add_color_stop_rgb(1, 0.09, 0.10, 0.12)
     ctx.set_source(gradient)
     ctx.fill()
     ctx.set_source_rgb(*ACCENT)
@@ -1179,8 +1182,11 @@ def style_coach(ctx, w, h, opts):
             ctx.stroke()
         ty = sy + sr + 120
     elif kind == "tap":
-        ctx.move_to(sx - sr - 180, sy - sr - 120)
-        ctx.curve_to(sx - sr - 60, sy - sr - 120, sx - sr - 20, sy - 40, sx - sr - 6, sy - 10)
+        # The arrow comes from the upper left, or from the upper right where the spot sits too
+        # near the left edge to leave it room (the menu button).
+        d = 1 if sx - sr - 180 < 0 else -1
+        ctx.move_to(sx + d * (sr + 180), sy - sr - 120)
+        ctx.curve_to(sx + d * (sr + 60), sy - sr - 120, sx + d * (sr + 20), sy - 40, sx + d * (sr + 6), sy - 10)
         ctx.stroke()
         ty = sy - sr - 160
     else:

@@ -57,16 +57,35 @@ CombineLabel::Parts CombineLabel::partRects() const {
             Rect(n.width + m + kGap, (h - s.height) / 2, s.width, s.height)};
 }
 
+double CombineLabel::lineTop() const {
+    // Both parts share one baseline. The font's line box is taller than the title bars'
+    // labels (its leading sits mostly above the glyphs), so the line is centred by the ink of
+    // its glyphs: descenders and brackets stay inside the bar instead of being cut off.
+    double top = 0, bottom = 0;
+    bool any = false;
+    for (const std::string* part : {&text(), &singer_}) {
+        if (part->empty()) continue;
+        const Rect ink = inkRectOfText(*part, font());
+        if (ink.height() <= 0) continue;
+        top = any ? std::min(top, ink.y()) : ink.y();
+        bottom = any ? std::max(bottom, ink.maxY()) : ink.maxY();
+        any = true;
+    }
+    if (!any) return partRects().name.y();
+    return bounds().height() / 2 - (top + bottom) / 2;
+}
+
 void CombineLabel::draw(GraphicsContext& context, const Rect& /*rect*/) {
     const Parts parts = partRects();
+    const double y = lineTop();
     if (!text().empty()) {
         context.save();
-        context.drawText(text(), font(), nameColor(), parts.name.origin);
+        context.drawText(text(), font(), nameColor(), {parts.name.x(), y});
         context.restore();
     }
     if (!singer_.empty()) {
         context.save();
-        context.drawText(singer_, font(), singerColor(), parts.singer.origin);
+        context.drawText(singer_, font(), singerColor(), {parts.singer.x(), y});
         context.restore();
     }
 }

@@ -37,6 +37,8 @@ public:
         kit::ui::Rect singer;
     };
     [[nodiscard]] Parts partRects() const;
+    // The top of the line both parts are drawn on, in the label's own coordinates.
+    [[nodiscard]] double lineTop() const;
 
 private:
     [[nodiscard]] kit::ui::Size measure(const std::string& text) const;

@@ -60,7 +60,9 @@ MoodSelectView::~MoodSelectView() = default;
 std::shared_ptr<MoodSelectView> MoodSelectView::make() {
     auto popup = std::make_shared<MoodSelectView>(Rect(0, 0, kWidth, kHeight));
     popup->bgView_ = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
-    popup->bgView_->setBackgroundColor(Color(0.08, 0.07, 0.06, 0.92));
+    // Opaque: the popup stands over the time label and the progress bar, which must not read
+    // through it.
+    popup->bgView_->setBackgroundColor(Color(0.08, 0.07, 0.06, 1));
     popup->bgView_->layer().setCornerRadius(6);
     popup->addSubview(popup->bgView_);
     for (int i = 0; i < kInterfaceButtons; ++i) {

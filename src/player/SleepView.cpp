@@ -20,16 +20,18 @@ using kit::Value;
 namespace {
 
 // The interface, in the panel's coordinates: the title, the sleep switch, the clock with the
-// five lengths on it and the start button under it, then the network switch.
+// five lengths on it and the start button under it, then the network switch. The panel's
+// toasts stand 80 points below its centre (354 to 398 here), in the gap between the start
+// button and the network switch, so "保存成功" never covers the button just pressed.
 const Rect kTitleFrame{36, 22, 300, 30};
-const Rect kSleepCaptionFrame{60, 84, 160, 32};
-const Rect kSleepOnIconFrame{240, 88, 24, 24};
-const Rect kSleepOnLabelFrame{268, 84, 64, 32};
-const Rect kSleepOffIconFrame{360, 88, 24, 24};
-const Rect kSleepOffLabelFrame{388, 84, 64, 32};
-const Rect kClockFrame{60, 132, 792, 170};
-constexpr double kMinuteTop = 162, kMinuteSize = 110, kMinuteLeft = 101, kMinuteStep = 148;
-const Rect kStartFrame{356, 322, 200, 48};
+const Rect kSleepCaptionFrame{60, 70, 160, 32};
+const Rect kSleepOnIconFrame{240, 74, 24, 24};
+const Rect kSleepOnLabelFrame{268, 70, 64, 32};
+const Rect kSleepOffIconFrame{360, 74, 24, 24};
+const Rect kSleepOffLabelFrame{388, 70, 64, 32};
+const Rect kClockFrame{60, 114, 792, 170};
+constexpr double kMinuteTop = 144, kMinuteSize = 110, kMinuteLeft = 101, kMinuteStep = 148;
+const Rect kStartFrame{356, 296, 200, 48};
 const Rect kNetIconFrame{60, 420, 48, 48};
 const Rect kNetCaptionFrame{120, 428, 300, 32};
 const Rect kNetOnIconFrame{460, 432, 24, 24};

@@ -212,6 +212,8 @@ TEST_F(MoodPopupTest, TheHeightFollowsTheVocabularyAndTheBottomStaysInThePanel) 
         EXPECT_EQ(popup->superview(), player_->view());
         EXPECT_EQ(popup->frame().height(), c.height);
         EXPECT_EQ(popup->bgView()->frame(), Rect(0, 0, MoodSelectView::kWidth, c.height));
+        // It overlaps the control panel's time label and progress bar: nothing reads through.
+        EXPECT_EQ(popup->bgView()->backgroundColor().alpha, 1.0);
         EXPECT_EQ(popup->frame().maxY(), panelTop() + 50);
         const Rect button = moodButton().convertRectTo(moodButton().bounds(), player_->view().get());
         EXPECT_EQ(popup->frame().maxX(), button.maxX());

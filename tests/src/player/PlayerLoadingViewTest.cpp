@@ -140,6 +140,30 @@ TEST_F(TitleTest, ALineThatFitsStandsCentredWithTheSecondCopyHidden) {
     EXPECT_DOUBLE_EQ(parts.singer.maxX(), title_->label(0)->frame().width());
 }
 
+// The title bar's box is 22 points high, shorter than the font's line: the glyphs, descenders
+// and brackets included, must still land inside it, since the scrolling view cuts at its edges.
+TEST_F(TitleTest, TheLinesInkStaysInsideTheBar) {
+    struct Case {
+        std::string name, singer;
+        Font font;
+    };
+    const Case cases[] = {{"Quiet Engines(Live)", "Owen Marlowe", Font::named("STHeitiJ-Medium", 21)},
+                          {"风中的歌", "顾思远", Font::named("STHeitiJ-Medium", 21)},
+                          {"Going [gQy]", "", Font::systemFont(21)}};
+    for (const auto& c : cases) {
+        title_->setFont(c.font);
+        title_->setSongName(c.name, c.singer);
+        const auto& lead = *title_->label(0);
+        const double top = lead.frame().y() + lead.lineTop();
+        for (const std::string* part : {&c.name, &c.singer}) {
+            if (part->empty()) continue;
+            const Rect ink = inkRectOfText(*part, c.font);
+            EXPECT_GE(top + ink.y(), -0.5) << *part;
+            EXPECT_LE(top + ink.maxY(), 22.5) << *part;
+        }
+    }
+}
+
 TEST_F(TitleTest, ALongLinePassesAtItsSpeedAndRestsBetweenPasses) {
     title_->setPauseInterval(2.0);
     title_->setSongName(longName_, "某歌手");

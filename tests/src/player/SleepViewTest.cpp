@@ -100,6 +100,13 @@ TEST_F(SleepPanelTest, ChoosingThirtySwitchesOnAndStartStoresItAndCountsDown) {
     tap(*panel->startTimerBtn());
     EXPECT_EQ(StorageTools::valueForKey("sleep_time"), Value(1800));
     EXPECT_EQ(toastText(), "保存成功");
+    {
+        // The toast stands clear of the button it answers.
+        auto huds = kit::ui::ProgressHUD::allHUDsForView(*panel);
+        ASSERT_EQ(huds.size(), 1u);
+        const Rect box = huds[0]->convertRectTo(huds[0]->boxRect(), panel.get());
+        EXPECT_FALSE(box.intersects(panel->startTimerBtn()->frame())) << box.y();
+    }
     EXPECT_TRUE(app->onTime());
     EXPECT_EQ(app->currentTime(), 0);
     EXPECT_EQ(kit::Analytics::shared().events("sleepTimerUse").size(), 1u);

@@ -10,6 +10,7 @@
 #include "src/songlists/SongListPopView.h"
 
 #include "kit/base/Strings.h"
+#include "kit/render/Painter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
@@ -121,6 +122,20 @@ TEST_F(SongListPopupTest, TheSlotsShowTheListsInReverseReplyOrder) {
     for (int i = 0; i < SongListManager::kSlotCount; ++i)
         EXPECT_TRUE(playButton(i)->isHidden()) << i;
     EXPECT_EQ(store()->mode(), SongListManager::kModeAdd) << "ready to add from the first show";
+
+    // The shelf is opaque: inside an empty slot, what lies behind the popup does not show.
+    env_->advance(1);
+    auto behind = std::make_shared<View>(screen_->bounds());
+    screen_->insertSubview(behind, 0);
+    const Point p = slot(4)->convertPointTo({20, 50}, nullptr);
+    auto pixelWith = [&](const Color& c) {
+        behind->setBackgroundColor(c);
+        kit::render::Painter painter;
+        painter.renderWindow(*window_, true);
+        return painter.frame().pixel(int(p.x), int(p.y));
+    };
+    EXPECT_EQ(pixelWith(Color::whiteColor()), pixelWith(Color::black()));
+    behind->removeFromSuperview();
 }
 
 TEST_F(SongListPopupTest, MoreThanNineListsFillTheNineSlotsAndNothingReachesATenth) {
