@@ -87,8 +87,12 @@ TEST_F(PlayRecordManagerTest, SignedInWithoutANetworkRecordsWaitAndDrainOneAnswe
         ASSERT_TRUE(env_->runUntil([&] { return server_->heldRequestCount() == 1; }));
         EXPECT_EQ(server_->requestsOfType("add_record").size(), n);
         server_->releaseAnswers();
-        if (n < 3) server_->holdAnswers("add_record");
-        ASSERT_TRUE(env_->drainNetwork());
+        // The next request is held again before the loop turns and sends it; waiting for the
+        // network to drain then would wait on that held request for good.
+        if (n < 3)
+            server_->holdAnswers("add_record");
+        else
+            ASSERT_TRUE(env_->drainNetwork());
     }
     const auto all = sent();
     ASSERT_EQ(all.size(), 3u);
