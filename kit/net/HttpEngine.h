@@ -64,7 +64,7 @@ struct TransferResult {
     // port, nothing more.
     bool redirectRefused = false;
     std::string refusedRedirectHost;
-    std::optional<Value> json; // the body as JSON, when the spec's digest read it
+    std::optional<Value> json; // the body as JSON, when the transfer's digest read it
 };
 
 // Shared between the worker and the request that started the transfer.
