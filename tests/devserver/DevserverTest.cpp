@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr const char* kSigning = "k3y-0f-test";
-
 kit::Dictionary clientInfo() {
     kit::Dictionary info;
     info["model"] = "iPad";
@@ -61,12 +59,7 @@ kit::Dictionary topVideos() {
 }
 
 std::string topVideosSignature() {
-    return kit::md5Hex(std::string("ipad") + "10" + "0" + "get_top_videos" + kSigning);
-}
-
-kit::Value parse(const std::string& body) {
-    auto v = kit::json::parse(body);
-    return v ? *v : kit::Value(std::string("<not json>"));
+    return kit::md5Hex(std::string("ipad") + "10" + "0" + "get_top_videos" + kit_test::kSigning);
 }
 
 bool hasNumericNum(const kit::Value& v) {
@@ -93,7 +86,7 @@ protected:
         return client->Get(path, headers);
     }
 
-    devserver::Server server{{.seed = 7, .signingText = kSigning}};
+    devserver::Server server{{.seed = 7, .signingText = kit_test::kSigning}};
     std::unique_ptr<httplib::Client> client;
 };
 
@@ -101,7 +94,7 @@ TEST_F(DevserverTest, CorrectlySignedRequestIsAnsweredWithNumericNum) {
     auto res = get(target("/api/api.mv.php", topVideos(), topVideosSignature()));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    kit::Value reply = parse(res->body);
+    kit::Value reply = kit_test::parseBody(res->body);
     EXPECT_TRUE(hasNumericNum(reply)) << res->body;
     ASSERT_TRUE(reply.find("data") && reply.find("data")->isArray());
     EXPECT_EQ(reply.find("data")->count(), 10u);
@@ -138,12 +131,12 @@ TEST_F(DevserverTest, EnvelopeRefusalsCarryNoNum) {
          target("/api/api.mv.php", topVideos(), topVideosSignature()).substr(0, 16) +
              "?json=" + kit::url::encodeComponent(kit::json::write(kit::Value(topVideos()))),
          -1},
-        {"unknown type", devserver::signedTarget("/api/api.mv.php", unknown, clientInfo(), kSigning), -3},
+        {"unknown type", devserver::signedTarget("/api/api.mv.php", unknown, clientInfo(), kit_test::kSigning), -3},
     };
     for (const auto& c : cases) {
         auto res = get(c.target);
         ASSERT_TRUE(res) << c.name;
-        kit::Value reply = parse(res->body);
+        kit::Value reply = kit_test::parseBody(res->body);
         EXPECT_FALSE(reply.find("num")) << c.name << ": " << res->body;
         ASSERT_TRUE(reply.find("error")) << c.name << ": " << res->body;
         EXPECT_EQ(reply.find("error")->find("code")->integerValue(), c.code) << c.name;
@@ -165,14 +158,14 @@ TEST_F(DevserverTest, SwitchesPathIsSignedToo) {
     kit::Dictionary p;
     p["type"] = "get_switchs";
     p["product_type"] = "zoridi_vori";
-    auto good = get(devserver::signedTarget("/api/api.client_public.php", p, clientInfo(), kSigning));
+    auto good = get(devserver::signedTarget("/api/api.client_public.php", p, clientInfo(), kit_test::kSigning));
     ASSERT_TRUE(good);
-    kit::Value reply = parse(good->body);
+    kit::Value reply = kit_test::parseBody(good->body);
     EXPECT_TRUE(hasNumericNum(reply));
     EXPECT_EQ(kit::stringAt(*reply.find("data")->dictionary(), "switch_reccommend"), "1");
     auto bad = get(devserver::signedTarget("/api/api.client_public.php", p, clientInfo(), "wrong"));
     ASSERT_TRUE(bad);
-    EXPECT_FALSE(parse(bad->body).find("num"));
+    EXPECT_FALSE(kit_test::parseBody(bad->body).find("num"));
 }
 
 TEST_F(DevserverTest, FaultScriptShapesTheAnswer) {
@@ -209,7 +202,7 @@ TEST_F(DevserverTest, FaultScriptShapesTheAnswer) {
             }
             ASSERT_TRUE(res) << label;
             EXPECT_EQ(res->status, c.status) << label;
-            kit::Value reply = parse(res->body);
+            kit::Value reply = kit_test::parseBody(res->body);
             switch (c.expect) {
             case Expect::Html:
                 EXPECT_EQ(res->body.rfind("<html>", 0), 0u) << label;
@@ -242,7 +235,7 @@ TEST_F(DevserverTest, TypeFaultWinsAndOnceWearsOff) {
     EXPECT_EQ(get(ok)->body.rfind("<html>", 0), 0u);
     EXPECT_FALSE(kit::json::parse(get(ok)->body)); // the path's fault, now the type's is used up
     server.clearFaults();
-    EXPECT_TRUE(hasNumericNum(parse(get(ok)->body)));
+    EXPECT_TRUE(hasNumericNum(kit_test::parseBody(get(ok)->body)));
 }
 
 TEST_F(DevserverTest, ControlEndpointSetsFaultsAndReadsTheLog) {
@@ -258,7 +251,7 @@ TEST_F(DevserverTest, ControlEndpointSetsFaultsAndReadsTheLog) {
         400);
     auto log = get("/__control/log");
     ASSERT_TRUE(log);
-    kit::Value entries = parse(log->body);
+    kit::Value entries = kit_test::parseBody(log->body);
     ASSERT_TRUE(entries.isArray());
     ASSERT_EQ(entries.count(), 1u); // control requests are not logged
     EXPECT_EQ(kit::stringAt(*entries.at(0)->dictionary(), "type"), "get_top_videos");
@@ -332,7 +325,7 @@ TEST_F(DevserverTest, RoutesSeeFormsQueriesAndWildcards) {
     });
     auto login = client->Post("/t-signin2", "e=a%40b.c&p=x+y", "application/x-www-form-urlencoded");
     ASSERT_TRUE(login);
-    EXPECT_EQ(parse(login->body).find("code")->integerValue(), 1);
+    EXPECT_EQ(kit_test::parseBody(login->body).find("code")->integerValue(), 1);
     EXPECT_EQ(server.requests("/t-signin2").at(0).formValue("p"), "x y");
     auto page = get("/site/mv/1.html?q=%E4%B8%AD");
     ASSERT_TRUE(page);
@@ -386,7 +379,7 @@ TEST_F(DevserverTest, MediaAreRealClipsWhoseSizesTheLookupKnows) {
     const std::string flvid = shortMV(server, 9500);
     auto lookup = get("/mobile/" + flvid + "/?src=3gapi");
     ASSERT_TRUE(lookup);
-    const kit::Value reply = parse(lookup->body);
+    const kit::Value reply = kit_test::parseBody(lookup->body);
     const kit::Value* files = reply.find("info") ? reply.find("info")->find("rfiles") : nullptr;
     ASSERT_TRUE(files && files->isArray()) << lookup->body;
     std::set<std::int64_t> sizes;
@@ -536,7 +529,7 @@ TEST(DevserverSettings, StayAsTheServerWasMadeWithWhileTheAppsChange) {
     auto client = kit_test::testClient(server.port());
     auto code = [&](const char* key) {
         auto res = client->Get(std::string("/api/api.mqtt.php?type=add_target&target=t1&key=") + key);
-        const kit::Value reply = res ? parse(res->body) : kit::Value();
+        const kit::Value reply = res ? kit_test::parseBody(res->body) : kit::Value();
         const kit::Value* error = reply.find("error");
         const kit::Value* c = error ? error->find("code") : nullptr;
         return c ? c->integer().value_or(-1) : -1;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kSigning = "k3y-0f-test";
-
 class RandomWatchApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,7 +25,7 @@ protected:
     kit::Value call(kit::Dictionary params) {
         params["app_type"] = "ipad";
         auto res = client->Get(
-            devserver::signedTarget("/api/api.mv.php", params, {{"model", kit::Value("iPad")}}, kSigning));
+            devserver::signedTarget("/api/api.mv.php", params, {{"model", kit::Value("iPad")}}, kit_test::kSigning));
         if (!res) return kit::Value(std::string("<no answer>"));
         auto v = kit::json::parse(res->body);
         return v ? *v : kit::Value(std::string("<not json>"));
@@ -54,7 +52,7 @@ protected:
                      {"dbid", kit::Value("")}});
     }
 
-    devserver::Server server{{.seed = 7, .signingText = kSigning}};
+    devserver::Server server{{.seed = 7, .signingText = kit_test::kSigning}};
     std::unique_ptr<httplib::Client> client;
     std::string userId, userHex;
 };

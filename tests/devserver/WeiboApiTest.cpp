@@ -14,13 +14,8 @@
 
 namespace {
 
-kit::Value parse(const std::string& body) {
-    auto v = kit::json::parse(body);
-    return v ? *v : kit::Value(std::string("<not json>"));
-}
-
 int errorCode(const httplib::Result& r) {
-    const kit::Value v = parse(r->body);
+    const kit::Value v = kit_test::parseBody(r->body);
     const kit::Value* code = v.find("error_code");
     return code ? code->intValue() : 0;
 }
@@ -42,7 +37,7 @@ protected:
     }
     std::string token() {
         auto r = tokenRequest(kit::Config::current().text("sina_app_secret"));
-        return kit::stringAt(*parse(r->body).dictionary(), "access_token").value_or("");
+        return kit::stringAt(*kit_test::parseBody(r->body).dictionary(), "access_token").value_or("");
     }
 
     devserver::Server server{{.seed = 3}};
@@ -53,7 +48,7 @@ TEST_F(WeiboApiTest, TheTokenAnswerNeedsTheBuildsClient) {
     EXPECT_EQ(errorCode(tokenRequest("not-the-secret")), 21324);
     auto r = tokenRequest(kit::Config::current().text("sina_app_secret"));
     ASSERT_EQ(r->status, 200);
-    const kit::Value v = parse(r->body);
+    const kit::Value v = kit_test::parseBody(r->body);
     EXPECT_EQ(kit::stringAt(*v.dictionary(), "uid"), devserver::kWeiboDefaultUid);
     EXPECT_TRUE(v.find("remind_in")->isString());
     EXPECT_TRUE(v.find("expires_in")->isNumber());
@@ -66,7 +61,7 @@ TEST_F(WeiboApiTest, EveryApiPathChecksTheToken) {
     EXPECT_EQ(errorCode(client->Get(show + "&access_token=2.00nobody")), 21332);
     auto user = client->Get(show + "&access_token=" + good);
     ASSERT_EQ(user->status, 200);
-    EXPECT_EQ(kit::stringAt(*parse(user->body).dictionary(), "name"), devserver::kWeiboDefaultName);
+    EXPECT_EQ(kit::stringAt(*kit_test::parseBody(user->body).dictionary(), "name"), devserver::kWeiboDefaultName);
     EXPECT_EQ(errorCode(client->Get("/2/users/show.json?uid=99&access_token=" + good)), 20003);
 
     const std::string post = "/2/statuses/upload_url_text.json";

@@ -48,6 +48,10 @@ using qelu::AccountLogicView;
 using qelu::AccountTools;
 using qelu::StorageTools;
 
+// The partner pages more than one form reaches.
+inline constexpr const char* kCaptchaPath = "/getcode.do";
+inline constexpr const char* kBindPath = "/cooperate/api/outerLoginBind.php";
+
 // The screen that opens the sheet.
 class Opener : public ViewController, public qelu::AccountLogicViewDelegate {
 public:

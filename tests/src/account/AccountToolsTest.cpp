@@ -19,8 +19,6 @@
 namespace account_test {
 namespace {
 
-const char* kBindPath = "/cooperate/api/outerLoginBind.php";
-
 // A delegate that only records.
 struct Recorder : qelu::AccountToolsDelegate, qelu::QQShareDelegate {
     void showLoginning() override { calls.push_back("showLoginning"); }

@@ -12,8 +12,6 @@ namespace {
 
 const char* kLoginPath = "/t-signin2";
 const char* kCaptchaCheckPath = "/ajax/showQeluCaptcha";
-const char* kCaptchaPath = "/getcode.do";
-const char* kBindPath = "/cooperate/api/outerLoginBind.php";
 
 class LoginSheetTest : public AccountTest {
 protected:

@@ -13,7 +13,6 @@ namespace {
 
 const char* kRegisterPath = "/sb/comQelu-reg";
 const char* kNameCheckPath = "/AjaxRegisterAuth.do";
-const char* kCaptchaPath = "/getcode.do";
 
 struct Form {
     std::string account = "newcomer@qelulyrio.test";

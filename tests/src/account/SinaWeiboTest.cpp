@@ -28,7 +28,7 @@ std::string suffix(const std::string& url) {
 }
 
 // Hears the session and its requests.
-struct Recorder : qelu::SinaWeiboDelegate, kit::WeiboRequestDelegate {
+struct WeiboRecorder : qelu::SinaWeiboDelegate, kit::WeiboRequestDelegate {
     void sinaweiboDidLogIn(SinaWeibo&) override { calls.push_back("didLogIn"); }
     void sinaweiboDidLogOut(SinaWeibo&) override { calls.push_back("didLogOut"); }
     void sinaweiboLogInDidCancel(SinaWeibo&) override { calls.push_back("cancel"); }
@@ -53,7 +53,7 @@ class SinaWeiboTest : public AccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<WeiboRecorder>();
         kit::SocialPolicy::shared().setAnswer(kit::SocialKit::Sina, kit::SocialAnswer::Approve);
     }
     // A session as the application delegate makes it, with the recorder as its delegate.
@@ -74,7 +74,7 @@ protected:
     }
     static void pointWeiboAt(const std::string& base) { kit::Config::current().root()["hosts"]["weibo"] = base; }
 
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<WeiboRecorder> recorder;
 };
 
 TEST_F(SinaWeiboTest, TheTokenRequestAndTheLifetimeItGives) {
@@ -186,7 +186,7 @@ TEST_F(SinaWeiboTest, LogOutEmptiesTheThreeKeysAndTheWeiboHostsCookies) {
 
     // A delegate that went away (a panel released meanwhile) is simply not told: neither the
     // session's nor a request's.
-    auto gone = std::make_shared<Recorder>();
+    auto gone = std::make_shared<WeiboRecorder>();
     session->setDelegate(gone);
     ASSERT_TRUE(session->requestWithURL("users/show.json", std::nullopt, "GET", gone));
     gone.reset();
@@ -310,7 +310,7 @@ TEST_F(SinaWeiboTest, ARedirectOffTheTrustedHostsGetsNeitherTheSecretNorTheToken
         ElsewhereListener elsewhere; // one each: a case that went there shows on its own
         ASSERT_TRUE(elsewhere.valid());
         elsewhere.redirectFrom(*server_, c.method, c.path, c.status);
-        recorder = std::make_shared<Recorder>(); // a request of an earlier case is heard no more
+        recorder = std::make_shared<WeiboRecorder>(); // a request of an earlier case is heard no more
         const std::size_t before = sent(c.path);
         const std::size_t logFrom = log_.size();
         auto session = makeSession();

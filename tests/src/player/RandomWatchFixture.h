@@ -27,6 +27,8 @@ namespace random_watch_test {
 using namespace qelu;
 using namespace kit::ui;
 
+inline constexpr const char* kGet = RandomWatchViewController::kGetLikeVideo;
+
 class RandomWatchTest : public player_test::PlayerTest {
 protected:
     void SetUp() override {

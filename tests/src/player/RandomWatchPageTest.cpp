@@ -24,7 +24,6 @@ namespace random_watch_test {
 namespace {
 
 using kit::Value;
-constexpr const char* kGet = RandomWatchViewController::kGetLikeVideo;
 constexpr const char* kFav = RandomWatchViewController::kFavLikeVideo;
 constexpr const char* kDelete = RandomWatchViewController::kDeleteLikeVideo;
 

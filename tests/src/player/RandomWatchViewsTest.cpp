@@ -17,8 +17,6 @@
 namespace random_watch_test {
 namespace {
 
-constexpr const char* kGet = RandomWatchViewController::kGetLikeVideo;
-
 TEST_F(RandomWatchTest, TheEngineTimeReportsEndAnMVAtItsLastSecond) {
     pool({1, 2, 3});
     playFirst();
