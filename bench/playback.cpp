@@ -2,8 +2,9 @@
 // devserver by the movie player's real backend, each new frame drawn into a full-screen window
 // the way the desktop host draws it (its painter, its surface kept between frames); beside it,
 // in the same run, `ffmpeg -i <same URL> -f null -` on the same file: the decode floor, what
-// decoding alone costs. Then 100 players opened one after another in the same process, each
-// closed once its first picture is on screen, as a user going from MV to MV does.
+// decoding alone costs (the middle of three runs). Then 100 players opened one after another in
+// the same process, each closed once its first picture is on screen, as a user going from MV to
+// MV does.
 // Goals: no dropped frames, CPU at most 3x the decode floor (scaling and drawing on top of
 // decoding), peak RSS under 250 MB, also after the openings. The last line sums it up. Beside
 // it, the first play of an MV: the longest of the catalogue, which a devserver with an empty
@@ -79,7 +80,7 @@ double wallNow() {
 }
 
 // CPU seconds ffmpeg takes to decode `length` seconds of the URL, or a negative number.
-double decodeFloor(const std::string& url, double length) {
+double decodeOnce(const std::string& url, double length) {
     const std::string t = std::to_string(length);
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-t", t, "-i", url, "-f", "null", "-"};
     std::vector<char*> argv;
@@ -92,6 +93,19 @@ double decodeFloor(const std::string& url, double length) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return cpuOf(usage);
+}
+
+// The decode floor: the middle of three ffmpeg runs, as one run on a shared machine can come out
+// well above or below what decoding costs.
+double decodeFloor(const std::string& url, double length) {
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = decodeOnce(url, length);
+        if (cpu < 0) return cpu;
+        runs.push_back(cpu);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
 }
 
 // A streaming player of `url`, its view filling the window, as the app opens one.
