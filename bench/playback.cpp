@@ -258,7 +258,9 @@ int main() {
     const double peakMB = double(end.ru_maxrss) / 1024;
     const double painted = double(std::max<std::uint64_t>(1, painter.framesDrawn()));
     const double convertMs = stats.shown ? stats.convertSeconds / double(stats.shown) * 1000 : 0;
-    const double drawMs = drawSeconds / painted * 1000;
+    // Frames are converted straight onto the screen while the window is drawn, so the drawing
+    // time holds the conversions but for the few made outside a draw (the first picture).
+    const double drawMs = std::max(0.0, drawSeconds - stats.convertSeconds) / painted * 1000;
     std::printf("played: %.1f s of video, %llu frames shown, %llu dropped\n", played,
                 static_cast<unsigned long long>(stats.shown), static_cast<unsigned long long>(stats.dropped));
     std::printf("CPU: %.3f s per second of video (decode floor, ffmpeg alone: %.3f)\n", cpu / length, floor / length);

@@ -194,6 +194,7 @@ void MpvMovie::reset() {
     // The last clip's picture is never shown again.
     frame_.reset();
     frameImage_.reset();
+    drawsDirect_ = frameDue_ = false;
     watchStall();
 }
 
@@ -475,6 +476,14 @@ void MpvMovie::finish(int reason) {
 void MpvMovie::renderFrame() {
     if (!render_) return;
     if (!(lib_->mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
+    if (drawsDirect_ && !frameDue_ && frameImage_) {
+        // Converted straight onto the screen when the view draws next. A frame still not drawn
+        // when the next one comes (the view is not on screen) is taken here, as mpv wants.
+        frameDue_ = true;
+        if (width_ > 0 && height_ > 0) player_.refreshView();
+        return;
+    }
+    drawsDirect_ = frameDue_ = false;
     // The size the view last drew the picture at, so the frame goes to the screen as it is;
     // until the view has drawn one, the video's own size.
     int width = drawnWidth_, height = drawnHeight_;
@@ -500,17 +509,20 @@ bool MpvMovie::renderInto(int width, int height) {
         frame_->opaque = true;
         frameImage_ = ui::Image::fromSharedPixels(frame_);
     }
-    // mpv scales and converts in one pass. Little-endian "bgr0" is the layout of cairo's 32-bit
-    // words with the high byte unused.
+    // Little-endian "bgr0" is the layout of cairo's 32-bit words with the high byte unused.
+    return renderTo(frame_->bytes.data(), width, height, std::size_t(frame_->stride), "bgr0");
+}
+
+bool MpvMovie::renderTo(std::uint8_t* pixels, int width, int height, std::size_t stride, const char* format) {
+    // mpv scales and converts in one pass.
     int size[2] = {width, height};
-    char format[] = "bgr0";
-    std::size_t stride = std::size_t(frame_->stride);
+    std::string formatName = format;
     int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_FORMAT, formatName.data()},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, frame_->bytes.data()},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
@@ -561,10 +573,24 @@ void MpvMovie::draw(ui::GraphicsContext& context, const ui::Rect& b) {
         if (pw > 0 && ph > 0) {
             drawnWidth_ = pw;
             drawnHeight_ = ph;
-            // A new size (the first draw, a new layout): the frame on screen again at it.
-            if (frame_->width != pw || frame_->height != ph) renderInto(pw, ph);
+            fit = {(left - t.tx) / t.a, (top - t.ty) / t.d, pw / t.a, ph / t.d};
+            // Converted straight into the screen's pixels, without a picture of its own to copy
+            // from; "bgra" gives the screen's opaque words.
+            if (context.writePixels(fit, [&](std::uint8_t* first, int cols, int rows, std::size_t stride) {
+                    return renderTo(first, cols, rows, stride, "bgra");
+                })) {
+                if (frameDue_) ++framesRendered_;
+                drawsDirect_ = true;
+                frameDue_ = false;
+                fillAround(context, b, fit);
+                return;
+            }
+            // A new size (the first draw, a new layout), or frames that went straight to the
+            // screen so far: the frame on screen again at it.
+            if ((drawsDirect_ || frame_->width != pw || frame_->height != ph) && renderInto(pw, ph) && frameDue_)
+                ++framesRendered_;
+            drawsDirect_ = frameDue_ = false;
             if (frame_->width == pw && frame_->height == ph) {
-                fit = {(left - t.tx) / t.a, (top - t.ty) / t.d, pw / t.a, ph / t.d};
                 fillAround(context, b, fit);
                 context.drawImage(*frameImage_, fit);
                 return;

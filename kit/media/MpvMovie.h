@@ -61,6 +61,8 @@ private:
     void renderFrame();
     // The current frame into frame_ at this size; false when mpv had nothing to render.
     bool renderInto(int width, int height);
+    // The current frame converted by mpv into `pixels` (rows `stride` bytes apart) in `format`.
+    bool renderTo(std::uint8_t* pixels, int width, int height, std::size_t stride, const char* format);
     void load();
     // Load states from what mpv reported last.
     void evaluate();
@@ -112,6 +114,10 @@ private:
 
     std::shared_ptr<ui::PixelBuffer> frame_;
     std::shared_ptr<ui::Image> frameImage_;
+    // The view last drew the picture straight into the screen's pixels: a new frame waits for
+    // the next draw rather than going through frame_. frameDue_: one came and is not drawn yet.
+    bool drawsDirect_ = false;
+    bool frameDue_ = false;
     std::uint64_t framesRendered_ = 0;
     double convertSeconds_ = 0;
 };

@@ -102,6 +102,7 @@ public:
         cairo_clip(cr_);
     }
     void setAlpha(double a) override { alpha_ *= std::clamp(a, 0.0, 1.0); }
+    bool writePixels(const Rect& r, const PixelWriter& write) override;
     [[nodiscard]] double alpha() const { return alpha_; }
     void resetAlpha() { alpha_ = 1; }
 
@@ -220,6 +221,46 @@ private:
     bool pattern_ = false; // the source is a tiled picture: alpha applies when painting
     std::vector<double> alphas_;
 };
+
+bool CairoContext::writePixels(const Rect& r, const PixelWriter& write) {
+    if (alpha_ < 1 || !write) return false;
+    cairo_surface_t* target = cairo_get_target(cr_);
+    if (cairo_get_group_target(cr_) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    const double left = m.xx * r.x() + m.x0 + ox, top = m.yy * r.y() + m.y0 + oy;
+    const double right = m.xx * r.maxX() + m.x0 + ox, bottom = m.yy * r.maxY() + m.y0 + oy;
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!whole(left) || !whole(top) || !whole(right) || !whole(bottom)) return false;
+    const int x = int(std::lround(left)), y = int(std::lround(top));
+    const int w = int(std::lround(right)) - x, h = int(std::lround(bottom)) - y;
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > cairo_image_surface_get_width(target) ||
+        y + h > cairo_image_surface_get_height(target))
+        return false;
+    // Every pixel written must be one the clip lets through.
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr_);
+    bool inside = false;
+    if (clip->status == CAIRO_STATUS_SUCCESS)
+        for (int i = 0; i < clip->num_rectangles && !inside; ++i) {
+            const cairo_rectangle_t& c = clip->rectangles[i];
+            inside = c.x <= r.x() + 1e-9 && c.y <= r.y() + 1e-9 && c.x + c.width >= r.maxX() - 1e-9 &&
+                     c.y + c.height >= r.maxY() - 1e-9;
+        }
+    cairo_rectangle_list_destroy(clip);
+    if (!inside) return false;
+    cairo_surface_flush(target);
+    const auto stride = std::size_t(cairo_image_surface_get_stride(target));
+    std::uint8_t* first = cairo_image_surface_get_data(target) + std::size_t(y) * stride + std::size_t(x) * 4;
+    if (!write(first, w, h, stride)) return false;
+    cairo_surface_mark_dirty_rectangle(target, x, y, w, h);
+    return true;
+}
 
 void CairoContext::drawImage(const ui::Image& image, const Rect& r) {
     // A missing picture shows nothing, as a nil image would.
@@ -521,6 +562,9 @@ ui::PixelBuffer copyOut(cairo_surface_t* s) {
 } // namespace
 
 struct Painter::Surface {
+    // The window's pixels, on 64-byte lines as a movie frame converted straight into them wants
+    // (writePixels); the surface only borrows them, so it goes first.
+    std::vector<std::uint8_t, ui::UninitializedAllocator<std::uint8_t>> pixels;
     SurfacePtr surface;
     int width = 0;
     int height = 0;
@@ -549,7 +593,11 @@ bool Painter::renderWindow(ui::Window& window, bool force) {
     const int w = std::max(1, int(std::lround(b.width() * scale_)));
     const int h = std::max(1, int(std::lround(b.height() * scale_)));
     if (!surface_->surface || surface_->width != w || surface_->height != h) {
-        surface_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        surface_->surface.reset();
+        const int stride = (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) + 63) / 64 * 64;
+        surface_->pixels.assign(std::size_t(stride) * std::size_t(h), 0);
+        surface_->surface.reset(
+            cairo_image_surface_create_for_data(surface_->pixels.data(), CAIRO_FORMAT_ARGB32, w, h, stride));
         surface_->width = w;
         surface_->height = h;
     }

@@ -6,6 +6,9 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Geometry.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace kit::ui {
@@ -33,6 +36,14 @@ public:
     virtual void drawImage(const Image& image, const Rect& r) = 0;
     // One line of text with its top-left at `topLeft`; the line box is font.lineHeight() tall.
     virtual void drawText(std::string_view text, const Font& font, const Color& color, Point topLeft) = 0;
+
+    // Opaque pixels written straight into the target's memory (a movie frame without the copy of
+    // a whole picture): `write` gets the first pixel of `r`, the rectangle's size in pixels and
+    // the target's bytes per row, and writes premultiplied ARGB words with alpha 0xff. Only
+    // where `r` lands on whole pixels, upright, inside the clip, at full alpha and outside any
+    // group; otherwise false, nothing is called, and the caller draws as usual.
+    using PixelWriter = std::function<bool(std::uint8_t* first, int width, int height, std::size_t stride)>;
+    virtual bool writePixels(const Rect& /*r*/, const PixelWriter& /*write*/) { return false; }
 };
 
 } // namespace kit::ui

@@ -128,11 +128,13 @@ public:
         auto it = std::find(events.begin(), events.end(), event);
         return std::vector<std::string>(it, events.end());
     }
-    // The picture in the middle of the view is the clip's (or the test picture), not black.
+    // The picture in the middle of the view is the clip's (or the test picture), not black, and
+    // opaque.
     bool showsAPicture() {
         player->view()->setFrame({0, 0, 320, 240});
         const auto pixels = kit::render::Painter::renderView(*player->view());
-        return (pixels.pixel(160, 60) & 0xFFFFFF) != 0;
+        const std::uint32_t word = pixels.pixel(160, 60);
+        return (word & 0xFFFFFF) != 0 && (word >> 24) == 0xFF;
     }
 
 private:

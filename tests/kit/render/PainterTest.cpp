@@ -4,6 +4,7 @@
 #include "kit/render/HeadlessHost.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/Graphics.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Layer.h"
@@ -244,4 +245,63 @@ TEST_F(PainterTest, StretchableImageKeepsItsCapsAndOneViewRendersAlone) {
     std::string why;
     EXPECT_FALSE(writePng(PixelBuffer{}, path("empty.png"), &why));
     EXPECT_FALSE(why.empty());
+}
+
+// A view that asks to write its pixels straight into the target (as the movie view does) and
+// draws blue the usual way when refused.
+class WritingView : public View {
+public:
+    using View::View;
+    void draw(GraphicsContext& context, const Rect& rect) override {
+        const bool written = context.writePixels(rect, [&](std::uint8_t* first, int w, int h, std::size_t stride) {
+            size = {double(w), double(h)};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t red = 0xFFFF0000;
+                    std::memcpy(first + std::size_t(y) * stride + std::size_t(x) * 4, &red, 4);
+                }
+            return true;
+        });
+        if (!written) context.fillRect(rect, Color::rgb255(0, 0, 255));
+    }
+    Size size; // what the writer was given; zero when refused
+};
+
+TEST_F(PainterTest, PixelsAreWrittenStraightOnlyWhereTheyLandWholeUprightUnclippedAndOpaque) {
+    struct Case {
+        const char* name;
+        Rect frame;
+        double alpha;
+        bool clipped;
+        double scale;
+        Size written; // zero: refused, drawn the usual way
+        int inside = 15; // a pixel (inside, inside) the view covers
+    };
+    const Case cases[] = {
+        {"whole pixels", {10, 10, 20, 20}, 1, false, 1, {20, 20}},
+        {"scaled upright about its centre", {40, 40, 20, 20}, 1, false, 2, {40, 40}, 35},
+        {"half a pixel off", {10.5, 10, 20, 20}, 1, false, 1, {}},
+        {"see-through", {10, 10, 20, 20}, 0.5, false, 1, {}},
+        {"cut by its parent", {10, 10, 20, 20}, 1, true, 1, {}},
+    };
+    for (const auto& c : cases) {
+        makeWindow({0, 0, 100, 100});
+        window->setBackgroundColor(Color::whiteColor());
+        auto parent = box({0, 0, c.clipped ? 20.0 : 100.0, 100}, Color::clear());
+        parent->setClipsToBounds(true);
+        window->addSubview(parent);
+        auto v = std::make_shared<WritingView>(c.frame);
+        v->setAlpha(c.alpha);
+        if (c.scale != 1) v->setTransform(AffineTransform::scale(c.scale, c.scale));
+        parent->addSubview(v);
+        const PixelBuffer px = Painter::renderView(*window);
+        EXPECT_EQ(v->size.width, c.written.width) << c.name;
+        EXPECT_EQ(v->size.height, c.written.height) << c.name;
+        // What was written shows as drawn, opaque; the window around it is untouched.
+        if (c.written.width > 0) {
+            EXPECT_TRUE(colourIs(px, c.inside, c.inside, 255, 0, 0)) << c.name;
+            EXPECT_EQ(px.pixel(c.inside, c.inside) >> 24, 0xFFu) << c.name;
+        }
+        EXPECT_TRUE(colourIs(px, 5, 5, 255, 255, 255)) << c.name;
+    }
 }
