@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace kit::render {
@@ -562,9 +564,14 @@ ui::PixelBuffer copyOut(cairo_surface_t* s) {
 } // namespace
 
 struct Painter::Surface {
-    // The window's pixels, on 64-byte lines as a movie frame converted straight into them wants
-    // (writePixels); the surface only borrows them, so it goes first.
-    std::vector<std::uint8_t, ui::UninitializedAllocator<std::uint8_t>> pixels;
+    struct AlignedDelete {
+        void operator()(std::uint8_t* p) const { ::operator delete[](p, kAlignment); }
+    };
+    // The window's pixels start on a 64-byte line, as mpv wants a frame it converts straight into
+    // them (writePixels): unaligned, it converts through a copy of the whole frame. The surface
+    // only borrows them, so it goes first.
+    static constexpr std::align_val_t kAlignment{64};
+    std::unique_ptr<std::uint8_t[], AlignedDelete> pixels;
     SurfacePtr surface;
     int width = 0;
     int height = 0;
@@ -595,9 +602,9 @@ bool Painter::renderWindow(ui::Window& window, bool force) {
     if (!surface_->surface || surface_->width != w || surface_->height != h) {
         surface_->surface.reset();
         const int stride = (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) + 63) / 64 * 64;
-        surface_->pixels.assign(std::size_t(stride) * std::size_t(h), 0);
+        surface_->pixels.reset(new (Surface::kAlignment) std::uint8_t[std::size_t(stride) * std::size_t(h)]());
         surface_->surface.reset(
-            cairo_image_surface_create_for_data(surface_->pixels.data(), CAIRO_FORMAT_ARGB32, w, h, stride));
+            cairo_image_surface_create_for_data(surface_->pixels.get(), CAIRO_FORMAT_ARGB32, w, h, stride));
         surface_->width = w;
         surface_->height = h;
     }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,12 +17,9 @@
 namespace kit::ui {
 
 // Leaves the bytes a resize adds as they come: a decoder overwrites them at once, and
-// zero-filling megabytes first would touch each of them twice. The first byte sits on a 64-byte
-// line: the movie player converts each frame straight into such a buffer with wide vector
-// stores, and through a copy of the whole frame when the buffer is not aligned so.
+// zero-filling megabytes first would touch each of them twice.
 template <class T>
 struct UninitializedAllocator : std::allocator<T> {
-    static constexpr std::align_val_t kAlignment{64};
     template <class U>
     struct rebind {
         using other = UninitializedAllocator<U>;
@@ -39,8 +35,6 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
-    void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), kAlignment); }
 };
 
 // ARGB32, premultiplied alpha, native-endian 32-bit words, rows `stride` bytes apart (the
