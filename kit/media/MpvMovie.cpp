@@ -516,11 +516,10 @@ bool MpvMovie::renderInto(int width, int height) {
 bool MpvMovie::renderTo(std::uint8_t* pixels, int width, int height, std::size_t stride, const char* format) {
     // mpv scales and converts in one pass.
     int size[2] = {width, height};
-    std::string formatName = format;
     int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, formatName.data()},
+        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(format)}, // only read
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, pixels},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
